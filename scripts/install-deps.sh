@@ -7,6 +7,7 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 libpixman-1-dev
+  libjpeg-turbo-progs libimage-exiftool-perl imagemagick
   # libraries the player links
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libmpg123-dev libsdl2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev
