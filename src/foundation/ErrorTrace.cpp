@@ -1,25 +1,40 @@
 #include "foundation/ErrorTrace.h"
 
-#include <unistd.h>
-
+#include <cinttypes>
 #include <cstdio>
+
+#include "foundation/Log.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 namespace orv {
 
-void ReportError(std::string_view text, TReportKind /*kind*/) noexcept {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+void ReportError(std::string_view text, TReportKind kind) noexcept {
+  try {
+    platform::TMessageBoxRequest request;
+    request.text = std::string(text);
+    request.icon = platform::TMessageIcon::Error;
+    if (kind == TReportKind::Exception) request.caption = "Application Error";
+    // A suppressed box has already put the text on stderr, which is also the debugger output.
+    if (platform::ShowMessageBox(request) != platform::TMessageBoxResult::Suppressed)
+      platform::DebugOutput(request.text);
+    GlobalLog().WriteLine(text);
+  } catch (...) {
+  }
 }
 
 void ErrorTrace(std::string_view text) noexcept {
-  std::fprintf(stderr, "%08lX %.*s\n", static_cast<unsigned long>(gettid()),
-               static_cast<int>(text.size()), text.data());
+  try {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08" PRIX32, platform::CurrentThreadId());
+    platform::DebugOutput(std::string(id) + " " + std::string(text));
+  } catch (...) {
+  }
 }
 
 std::string ModuleFileName() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  return std::string(buffer, static_cast<size_t>(n));
+  return platform::ExecutablePath();
 }
 
 }  // namespace orv
