@@ -175,15 +175,19 @@ size_t TStream::ReadWideChars(TWideString& text, size_t start, size_t count) {
             "ReadWideChars: the text is too short for the units asked");
   uint8_t piece[kTextPieceBytes];
   size_t done = 0;
+  size_t carried = 0;  // a unit's first byte left over from a read that ended mid-unit
   while (done < count) {
-    const size_t want = std::min(sizeof piece, (count - done) * 2);
-    const size_t got = Read(piece, want);
-    const size_t units = got / 2;
+    const size_t want = std::min(sizeof piece, (count - done) * 2) - carried;
+    const size_t got = Read(piece + carried, want);
+    if (got == 0) break;
+    const size_t bytes = carried + got;
+    const size_t units = bytes / 2;
     for (size_t i = 0; i < units; ++i) {
       text[start + done + i] = static_cast<char16_t>(piece[2 * i] | (piece[2 * i + 1] << 8));
     }
     done += units;
-    if (got < want) break;
+    carried = bytes % 2;
+    if (carried != 0) piece[0] = piece[bytes - 1];
   }
   return done;
 }
@@ -195,8 +199,8 @@ size_t TStream::ReadAnsiChars(std::string& text, size_t start, size_t count) {
   while (done < count) {
     const size_t want = std::min(kAnsiReadPieceBytes, count - done);
     const size_t got = Read(text.data() + start + done, want);
+    if (got == 0) break;
     done += got;
-    if (got < want) break;
   }
   return done;
 }

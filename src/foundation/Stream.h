@@ -64,8 +64,8 @@ class TStream : public TCommonObject {
   // Wide text as UTF-16LE, written in pieces of 1024 bytes.
   void WriteWide(std::u16string_view text);
   // Reads `count` UTF-16LE code units into text[start...]; `text` must already hold
-  // start + count units. Returns the units read: a short read ends early (a trailing odd byte is
-  // consumed but not counted).
+  // start + count units. Returns the units read: the end of the stream ends it early (a trailing
+  // odd byte is consumed but not counted).
   size_t ReadWideChars(TWideString& text, size_t start, size_t count);
   // The same with bytes into an 8-bit string.
   size_t ReadAnsiChars(std::string& text, size_t start, size_t count);
