@@ -60,6 +60,7 @@ std::optional<std::string> ResolveDiskName(std::string_view name, std::string_vi
 
   fs::path path(unix);
   if (path.is_relative() && !baseFolder.empty()) path = fs::path(baseFolder) / path;
+  path = path.lexically_normal();
   if (Exists(path)) return path.string();
 
   // Walk the path part by part; a part that does not exist as written is looked up by case.

@@ -1,6 +1,7 @@
 #include "package/MappedFileSource.h"
 
 #include "foundation/CaseFold.h"
+#include "foundation/FileStream.h"
 #include "foundation/Utf8.h"
 #include "package/DiskNames.h"
 #include "package/PackageFormat.h"
@@ -137,13 +138,36 @@ TObjectPtr<TStream> TMappedFileSource::Open(std::u16string_view name) {
   return OpenUnmapped(*final);
 }
 
+TObjectPtr<TStream> TMappedFileSource::OpenUnmapped(std::u16string_view name) {
+  return OpenDiskFile(name, m_baseFolder);
+}
+
 TWideString TMappedFileSource::ImageKey(std::u16string_view name) {
   std::optional<TWideString> final = FollowMap(name);
   if (!final) return TWideString(name);
-  if (std::optional<std::string> path = ResolveDiskName(WideToUTF8(*final), m_baseFolder)) {
-    return UTF8ToWide(*path);
+  return DiskImageKey(*final, m_baseFolder);
+}
+
+TObjectPtr<TStream> OpenDiskFile(std::u16string_view name, const std::string& baseFolder) {
+  const std::optional<std::string> path = ResolveDiskName(WideToUTF8(name), baseFolder);
+  if (!path) return nullptr;
+  try {
+    return TObjectPtr<TStream>(
+        new TFileStream(*path, TFileAccess::Read, TFileShare::Read, TFileCreation::OpenExisting));
+  } catch (const TCommonException&) {
+    // A file that exists but cannot be opened (a folder, no permission) is missing to the show.
+    return nullptr;
   }
-  return *final;
+}
+
+TWideString DiskImageKey(std::u16string_view name, const std::string& baseFolder) {
+  if (std::optional<std::string> path = ResolveDiskName(WideToUTF8(name), baseFolder)) {
+    try {
+      return UTF8ToWide(*path);
+    } catch (const EInvalidUTF8Char&) {
+    }
+  }
+  return TWideString(name);
 }
 
 }  // namespace orv

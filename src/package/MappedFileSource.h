@@ -27,6 +27,13 @@ class TCommonIniSection;
 // The turn a rotation code asks for (1 and unknown codes: none).
 TPictureTurn TurnOfRotationCode(int32_t code);
 
+// The file on disk a show name resolves to (ResolveDiskName), opened read-only; none when it is
+// missing or cannot be opened.
+TObjectPtr<TStream> OpenDiskFile(std::u16string_view name, const std::string& baseFolder);
+// The key pictures on disk are shared by: the exact path of the file, or the name as given when
+// no file resolves.
+TWideString DiskImageKey(std::u16string_view name, const std::string& baseFolder);
+
 // A source over files on disk whose names may be redirected by the show's file map and whose
 // pictures may be turned by its rotation map. Names resolve against the project's folder with the
 // rules of ResolveDiskName. The maps are loaded once, before the source is shared, and only read
