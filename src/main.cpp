@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app/ProgramEntry.h"
 
-int main() {
-  std::puts("orv " ORV_VERSION);
-  return 0;
+int main(int argc, char** argv) {
+  return orv::OrvMain(argc, argv, ORV_VERSION);
 }

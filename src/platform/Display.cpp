@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace orv::platform {
@@ -24,10 +26,24 @@ TVideoState& Video() {
 bool StartVideo(std::string* error) {
   TVideoState& video = Video();
   std::call_once(video.once, [&video] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) {
-      video.started = true;
-    } else {
+    // Without a display SDL falls back to its off-screen driver on its own. That counts as "no
+    // display" unless SDL_VIDEODRIVER asked for it by name (tests and off-screen runs do).
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    bool named = requested != nullptr && requested[0] != '\0';
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       video.error = SDL_GetError();
+    } else if (SDL_GetNumVideoDisplays() <= 0) {
+      video.error = "no video display";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else if (const char* driver = SDL_GetCurrentVideoDriver();
+               !named && driver != nullptr &&
+               (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      video.error = "no display could be opened (check DISPLAY or WAYLAND_DISPLAY)";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+      video.started = true;
+    }
+    if (!video.started) {
       if (video.error.empty()) video.error = "no video display";
     }
   });
@@ -43,6 +59,7 @@ std::optional<int> DisplayBitsPerPixel() {
   if (!StartVideo()) return std::nullopt;
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return std::nullopt;
+  // SDL names no pixel format for palette (8-bit) visuals: such a desktop reports 0 bits.
   return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
 }
 
