@@ -1,0 +1,513 @@
+#include "graphics/SysBitmapUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORV_HAVE_X86_KERNELS 1
+#endif
+
+#include "foundation/CommonException.h"
+#include "graphics/KernelSelect.h"
+#include "graphics/PixelRegistry.h"
+
+namespace orv {
+
+namespace {
+
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
+}
+
+TRect ClipToBitmap(const TBitmap& bitmap, const TRect& rect) {
+  return rect.Intersect({0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// 2:1 reduction.
+
+// Reference: the 3 x 3 binomial filter with every source coordinate clamped.
+template <int N>
+void HalveReference(const TSysBitmap& src, TSysBitmap& dst, int32_t progressRows) {
+  static constexpr int kWeight[3] = {1, 2, 1};
+  const int32_t w = src.Width(), h = src.Height();
+  for (int32_t y = 0; y < dst.Height(); ++y) {
+    uint8_t* out = dst.ScanLine(y);
+    for (int32_t x = 0; x < dst.Width(); ++x) {
+      for (int ch = 0; ch < N; ++ch) {
+        uint32_t sum = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          const uint8_t* row = src.ScanLine(Clamp(int64_t{2} * y + dy, 0, h - 1));
+          for (int dx = -1; dx <= 1; ++dx)
+            sum += kWeight[dy + 1] * kWeight[dx + 1] *
+                   uint32_t{row[int64_t{Clamp(int64_t{2} * x + dx, 0, w - 1)} * N + ch]};
+        }
+        out[int64_t{x} * N + ch] = static_cast<uint8_t>(sum / 16);
+      }
+    }
+    if (!dst.DoProgress(static_cast<float>(y + 1) / static_cast<float>(progressRows))) return;
+  }
+}
+
+// Fast: one pixel's channels spread into 16-bit lanes of a 64-bit word (sums stay below 4096),
+// a vertical 1-2-1 pass per source column into a row buffer, then the horizontal pass, with
+// clamping only in the border columns and rows.
+template <int N>
+uint64_t Spread(const uint8_t* p) {
+  uint64_t v = uint64_t{p[0]} | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 32);
+  if constexpr (N == 4) v |= uint64_t{p[3]} << 48;
+  return v;
+}
+
+template <int N>
+void Gather(uint64_t sum, uint8_t* out) {
+  const uint64_t v = sum >> 4;  // each lane below 4096, so no bits cross into the next lane
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 16);
+  out[2] = static_cast<uint8_t>(v >> 32);
+  if constexpr (N == 4) out[3] = static_cast<uint8_t>(v >> 48);
+}
+
+template <int N>
+void HalveFast(const TSysBitmap& src, TSysBitmap& dst, int32_t progressRows) {
+  const int32_t w = src.Width(), h = src.Height();
+  const int32_t W = dst.Width(), H = dst.Height();
+  const int32_t a = std::min(W, w / 2);
+  std::vector<uint64_t> column(static_cast<size_t>(w));
+  for (int32_t y = 0; y < H; ++y) {
+    const uint8_t* r0 = src.ScanLine(Clamp(int64_t{2} * y - 1, 0, h - 1));
+    const uint8_t* r1 = src.ScanLine(Clamp(int64_t{2} * y, 0, h - 1));
+    const uint8_t* r2 = src.ScanLine(Clamp(int64_t{2} * y + 1, 0, h - 1));
+    for (int32_t c = 0; c < w; ++c) {
+      const int64_t o = int64_t{c} * N;
+      column[c] = Spread<N>(r0 + o) + 2 * Spread<N>(r1 + o) + Spread<N>(r2 + o);
+    }
+    uint8_t* out = dst.ScanLine(y);
+    const uint64_t* sums = column.data();
+    auto border = [&](int32_t x) {
+      const auto at = [&](int64_t c) { return sums[static_cast<uint32_t>(Clamp(c, 0, w - 1))]; };
+      const uint64_t sum = at(int64_t{2} * x - 1) + 2 * at(int64_t{2} * x) + at(int64_t{2} * x + 1);
+      Gather<N>(sum, out + int64_t{x} * N);
+    };
+    if (W > 0) border(0);
+    for (int32_t x = 1; x < a; ++x) {
+      const uint64_t* c = column.data() + 2 * x;
+      Gather<N>(c[-1] + 2 * c[0] + c[1], out + int64_t{x} * N);
+    }
+    for (int32_t x = std::max(a, 1); x < W; ++x) border(x);
+    if (!dst.DoProgress(static_cast<float>(y + 1) / static_cast<float>(progressRows))) return;
+  }
+}
+
+template <int N>
+void Halve(const TSysBitmap& src, TSysBitmap& dst) {
+  ORV_ASSERT(src.BytesPerPixel() == N && dst.BytesPerPixel() == N, "");
+  if (src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0) return;
+  // Progress runs over H + b rows, b being the destination rows that need no clamping below.
+  const int32_t b = std::min(dst.Height(), src.Height() / 2);
+  const int32_t progressRows = dst.Height() + b;
+  if (KernelMode() == TKernelMode::Reference)
+    HalveReference<N>(src, dst, progressRows);
+  else
+    HalveFast<N>(src, dst, progressRows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bilinear resize. Positions are 16.16 fixed point in 64-bit arithmetic: (w - 1) * 65536 and the
+// weight products overflow 32 signed bits for wide pictures. The weights of one pixel sum to
+// 65537, so (sum >> 16) maps a uniform value v back to v.
+
+struct TBilinearAxis {
+  int32_t Index;      // iu
+  int32_t Next;       // iu + 1 clamped to the last index
+  uint32_t Fraction;  // fu, 0..65535
+};
+
+TBilinearAxis BilinearSample(int32_t i, int32_t srcSize, int32_t dstSize) {
+  const uint64_t step = (static_cast<uint64_t>(srcSize - 1) << 16) / static_cast<uint64_t>(dstSize);
+  const uint64_t pos = 32768 + static_cast<uint64_t>(i) * step;
+  const int32_t index = static_cast<int32_t>(pos >> 16);
+  return {index, std::min(index + 1, srcSize - 1), static_cast<uint32_t>(pos & 65535)};
+}
+
+struct TBilinearWeights {
+  uint32_t W00, W10, W01, W11;
+};
+
+TBilinearWeights BilinearWeights(uint32_t fu, uint32_t fv) {
+  const uint32_t top = 65536 - fv;
+  const uint32_t bottom = fv + 1;
+  const uint32_t w10 = static_cast<uint32_t>((uint64_t{top} * fu) >> 16);
+  const uint32_t w11 = static_cast<uint32_t>((uint64_t{bottom} * fu) >> 16);
+  return {top - w10, w10, bottom - w11, w11};
+}
+
+template <int N>
+void ResizeReference(const TSysBitmap& src, TSysBitmap& dst) {
+  const int32_t w = src.Width(), h = src.Height(), W = dst.Width(), H = dst.Height();
+  for (int32_t y = 0; y < H; ++y) {
+    const TBilinearAxis v = BilinearSample(y, h, H);
+    const uint8_t* r0 = src.ScanLine(v.Index);
+    const uint8_t* r1 = src.ScanLine(v.Next);
+    uint8_t* out = dst.ScanLine(y);
+    for (int32_t x = 0; x < W; ++x) {
+      const TBilinearAxis u = BilinearSample(x, w, W);
+      const TBilinearWeights k = BilinearWeights(u.Fraction, v.Fraction);
+      for (int ch = 0; ch < N; ++ch) {
+        const uint64_t sum = uint64_t{k.W00} * r0[int64_t{u.Index} * N + ch] +
+                             uint64_t{k.W10} * r0[int64_t{u.Next} * N + ch] +
+                             uint64_t{k.W01} * r1[int64_t{u.Index} * N + ch] +
+                             uint64_t{k.W11} * r1[int64_t{u.Next} * N + ch];
+        out[int64_t{x} * N + ch] = static_cast<uint8_t>(sum >> 16);
+      }
+    }
+    if (!dst.DoProgress(static_cast<float>(y + 1) / static_cast<float>(H))) return;
+  }
+}
+
+// Per destination column: byte offsets of the two source pixels and the fraction.
+struct TBilinearColumn {
+  uint32_t Offset0, Offset1;
+  uint32_t Fraction;
+};
+
+template <int N>
+void BilinearRowScalar(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
+                       const TBilinearColumn* columns, int32_t count, uint32_t fv) {
+  for (int32_t x = 0; x < count; ++x, out += N) {
+    const TBilinearColumn& c = columns[x];
+    const TBilinearWeights k = BilinearWeights(c.Fraction, fv);
+    // Each channel sum is below 255 * 65537 < 2^32.
+    for (int ch = 0; ch < N; ++ch) {
+      const uint32_t sum = k.W00 * r0[c.Offset0 + ch] + k.W10 * r0[c.Offset1 + ch] +
+                           k.W01 * r1[c.Offset0 + ch] + k.W11 * r1[c.Offset1 + ch];
+      out[ch] = static_cast<uint8_t>(sum >> 16);
+    }
+  }
+}
+
+#if ORV_HAVE_X86_KERNELS
+// Two source pixels side by side widen to eight 32-bit lanes, multiplied by their weights in one
+// instruction per source row; the halves are then added.
+__attribute__((target("avx2"))) void BilinearRow32Avx2(const uint8_t* r0, const uint8_t* r1,
+                                                       uint8_t* out, const TBilinearColumn* columns,
+                                                       int32_t count, uint32_t fv) {
+  const uint32_t top = 65536 - fv;
+  const uint32_t bottom = fv + 1;
+  for (int32_t x = 0; x < count; ++x, out += 4) {
+    const TBilinearColumn& c = columns[x];
+    const uint32_t w10 = static_cast<uint32_t>((uint64_t{top} * c.Fraction) >> 16);
+    const uint32_t w11 = static_cast<uint32_t>((uint64_t{bottom} * c.Fraction) >> 16);
+    uint32_t p00, p10, p01, p11;
+    std::memcpy(&p00, r0 + c.Offset0, 4);
+    std::memcpy(&p10, r0 + c.Offset1, 4);
+    std::memcpy(&p01, r1 + c.Offset0, 4);
+    std::memcpy(&p11, r1 + c.Offset1, 4);
+    const __m256i upper = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(
+        _mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p10))));
+    const __m256i lower = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(
+        _mm_cvtsi32_si128(static_cast<int>(p01)), _mm_cvtsi32_si128(static_cast<int>(p11))));
+    const __m256i weightUpper = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w10)),
+                                                 _mm_set1_epi32(static_cast<int>(top - w10)));
+    const __m256i weightLower = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w11)),
+                                                 _mm_set1_epi32(static_cast<int>(bottom - w11)));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(upper, weightUpper),
+                                         _mm256_mullo_epi32(lower, weightLower));
+    __m128i total = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    total = _mm_srli_epi32(total, 16);
+    total = _mm_packus_epi16(_mm_packus_epi32(total, total), total);
+    const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(total));
+    std::memcpy(out, &pixel, 4);
+  }
+}
+#endif
+
+template <int N>
+void ResizeFast(const TSysBitmap& src, TSysBitmap& dst) {
+  const int32_t w = src.Width(), h = src.Height(), W = dst.Width(), H = dst.Height();
+  std::vector<TBilinearColumn> columns(static_cast<size_t>(W));
+  for (int32_t x = 0; x < W; ++x) {
+    const TBilinearAxis u = BilinearSample(x, w, W);
+    columns[x] = {static_cast<uint32_t>(u.Index) * N, static_cast<uint32_t>(u.Next) * N,
+                  u.Fraction};
+  }
+  auto row = &BilinearRowScalar<N>;
+#if ORV_HAVE_X86_KERNELS
+  if constexpr (N == 4) {
+    if (CpuHasAvx2()) row = &BilinearRow32Avx2;
+  }
+#endif
+  for (int32_t y = 0; y < H; ++y) {
+    const TBilinearAxis v = BilinearSample(y, h, H);
+    row(src.ScanLine(v.Index), src.ScanLine(v.Next), dst.ScanLine(y), columns.data(), W,
+        v.Fraction);
+    if (!dst.DoProgress(static_cast<float>(y + 1) / static_cast<float>(H))) return;
+  }
+}
+
+template <int N>
+void Resize(const TSysBitmap& src, TSysBitmap& dst) {
+  ORV_ASSERT(src.BytesPerPixel() == N && dst.BytesPerPixel() == N, "");
+  if (src.Width() <= 0 || src.Height() <= 0 || dst.Width() <= 0 || dst.Height() <= 0) return;
+  // Row byte offsets of the fast path are 32-bit.
+  const bool fastFits = int64_t{src.Width()} * N < (int64_t{1} << 31);
+  if (KernelMode() == TKernelMode::Reference || !fastFits)
+    ResizeReference<N>(src, dst);
+  else
+    ResizeFast<N>(src, dst);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+template <int N>
+void SmoothHalfPixel(TSysBitmap& bitmap, const TRect& rect) {
+  ORV_ASSERT(bitmap.BytesPerPixel() == N, "");
+  const TRect r = ClipToBitmap(bitmap, rect);
+  if (r.IsEmpty()) return;
+  const float total = 2.0f * static_cast<float>(r.Height());
+  int32_t done = 0;
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int64_t x = r.Left; x + 1 < r.Right; ++x)
+      for (int ch = 0; ch < N; ++ch)
+        p[x * N + ch] = static_cast<uint8_t>((p[x * N + ch] + p[(x + 1) * N + ch]) >> 1);
+    if (!bitmap.DoProgress(static_cast<float>(++done) / total)) return;
+  }
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    if (y + 1 < r.Bottom) {
+      uint8_t* p = bitmap.ScanLine(y);
+      const uint8_t* q = bitmap.ScanLine(y + 1);
+      for (int64_t i = int64_t{r.Left} * N; i < int64_t{r.Right} * N; ++i)
+        p[i] = static_cast<uint8_t>((p[i] + q[i]) >> 1);
+    }
+    if (!bitmap.DoProgress(static_cast<float>(++done) / total)) return;
+  }
+}
+
+bool IsGreyPixel(const uint8_t* p) {
+  return std::abs(p[0] - p[1]) < 3 && std::abs(p[1] - p[2]) < 3 && std::abs(p[0] - p[2]) < 3;
+}
+
+// Alpha becomes the brightest channel (at least 1); colours go to full brightness, or white for
+// a grey picture.
+void BrightnessToAlpha(const uint8_t* in, uint8_t* out, bool grey) {
+  uint32_t m = std::max({in[0], in[1], in[2]});
+  if (m < 2) m = 1;
+  if (grey) {
+    out[0] = out[1] = out[2] = 255;
+  } else {
+    out[0] = static_cast<uint8_t>(in[0] * 255u / m);
+    out[1] = static_cast<uint8_t>(in[1] * 255u / m);
+    out[2] = static_cast<uint8_t>(in[2] * 255u / m);
+  }
+  out[3] = static_cast<uint8_t>(m);
+}
+
+void GreyPixels(TSysBitmap* bitmap, bool disable) {
+  if (bitmap == nullptr || bitmap->BytesPerPixel() != 4) return;
+  for (int32_t y = 0; y < bitmap->Height(); ++y) {
+    TFColorA* p = bitmap->Row<TFColorA>(y);
+    for (int32_t x = 0; x < bitmap->Width(); ++x) {
+      const uint8_t grey = static_cast<uint8_t>((p[x].B + p[x].G + p[x].R) / 3);
+      p[x].B = p[x].G = p[x].R = grey;
+      if (disable) p[x].A = static_cast<uint8_t>(p[x].A >> 2);
+    }
+  }
+}
+
+// Offset reduced into 0..size: a negative one larger than the size first modulo the size, every
+// negative one then plus the size, a positive one larger than the size modulo the size.
+int64_t ReduceOffset(int64_t offset, int64_t size) {
+  if (offset < 0 && -offset > size) offset = -((-offset) % size);
+  if (offset < 0) offset += size;
+  if (offset > size) offset %= size;
+  return offset;
+}
+
+struct TBlendEntry {
+  uint8_t Alpha;        // r
+  uint8_t DstWeight;    // k
+  uint32_t Reciprocal;  // R: 2^20 / r rounded
+};
+
+// Alpha-over table for every (destination alpha, source alpha) pair, built once.
+const std::array<TBlendEntry, 65536>& BlendTable() {
+  static const auto* table = [] {
+    auto* t = new std::array<TBlendEntry, 65536>();
+    for (uint32_t d = 0; d < 256; ++d) {
+      for (uint32_t s = 0; s < 256; ++s) {
+        const uint32_t r = 255 - (255 - s) * (255 - d) / 255;
+        const uint32_t k = d * (255 - s) / 255;
+        uint32_t reciprocal =
+            r == 0 ? 0 : static_cast<uint32_t>(std::nearbyint(1048576.0 / static_cast<double>(r)));
+        // 255 * 255 * 4112 >> 20 would give 254: one more keeps an opaque result at 255.
+        if (reciprocal == 4112) ++reciprocal;
+        (*t)[d * 256 + s] = {static_cast<uint8_t>(r), static_cast<uint8_t>(k), reciprocal};
+      }
+    }
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+void HalveBitmap24(const TSysBitmap& source, TSysBitmap& destination) {
+  Halve<3>(source, destination);
+}
+void HalveBitmap32(const TSysBitmap& source, TSysBitmap& destination) {
+  Halve<4>(source, destination);
+}
+void ResizeBilinear24(const TSysBitmap& source, TSysBitmap& destination) {
+  Resize<3>(source, destination);
+}
+void ResizeBilinear32(const TSysBitmap& source, TSysBitmap& destination) {
+  Resize<4>(source, destination);
+}
+void SmoothHalfPixel32(TSysBitmap& bitmap, const TRect& rect) {
+  SmoothHalfPixel<4>(bitmap, rect);
+}
+void SmoothHalfPixel24(TSysBitmap& bitmap, const TRect& rect) {
+  SmoothHalfPixel<3>(bitmap, rect);
+}
+
+void SetAlphaInRect(TSysBitmap& bitmap, const TRect& rect, uint8_t alpha) {
+  ORV_ASSERT(bitmap.BytesPerPixel() == 4, "");
+  const TRect r = ClipToBitmap(bitmap, rect);
+  if (r.IsEmpty()) return;
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    TFColorA* p = bitmap.Row<TFColorA>(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) p[x].A = alpha;
+  }
+}
+
+void MaskFromBrightness(const TSysBitmap& source, TSysBitmap& destination) {
+  ORV_ASSERT(&source.Format() == &FormatR8G8B8(), "");
+  ORV_ASSERT(&destination.Format() == &FormatA8R8G8B8(), "");
+  ORV_ASSERT(source.Width() == destination.Width() && source.Height() == destination.Height(), "");
+  const int32_t w = source.Width(), h = source.Height();
+  if (w <= 0 || h <= 0) return;
+  bool grey = true;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* p = source.ScanLine(y);
+    for (int32_t x = 0; x < w && grey; ++x) grey = IsGreyPixel(p + int64_t{x} * 3);
+    if (!destination.DoProgress(0.5f * static_cast<float>(y + 1) / static_cast<float>(h))) return;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* in = source.ScanLine(y);
+    uint8_t* out = destination.ScanLine(y);
+    for (int64_t x = 0; x < w; ++x) BrightnessToAlpha(in + x * 3, out + x * 4, grey);
+    if (!destination.DoProgress(0.5f + 0.5f * static_cast<float>(y + 1) / static_cast<float>(h)))
+      return;
+  }
+}
+
+bool HasFlatAlpha(const TSysBitmap& bitmap, bool& grey) {
+  ORV_ASSERT(&bitmap.Format() == &FormatA8R8G8B8(), "");
+  grey = true;
+  bool anyClear = false, anyOpaque = false;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* p = bitmap.ScanLine(y);
+    for (int64_t x = 0; x < bitmap.Width(); ++x) {
+      const uint8_t* px = p + x * 4;
+      if (grey && !IsGreyPixel(px)) grey = false;
+      if (px[3] == 0)
+        anyClear = true;
+      else if (px[3] == 255)
+        anyOpaque = true;
+      else
+        return false;
+    }
+  }
+  return !(anyClear && anyOpaque);
+}
+
+void AlphaFromBrightness(TSysBitmap& bitmap, bool grey) {
+  ORV_ASSERT(&bitmap.Format() == &FormatA8R8G8B8(), "");
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int64_t x = 0; x < bitmap.Width(); ++x) {
+      const std::array<uint8_t, 3> in{p[x * 4], p[x * 4 + 1], p[x * 4 + 2]};
+      BrightnessToAlpha(in.data(), p + x * 4, grey);
+    }
+  }
+}
+
+void MakeGrey(TSysBitmap* bitmap) {
+  GreyPixels(bitmap, false);
+}
+void MakeDisabled(TSysBitmap* bitmap) {
+  GreyPixels(bitmap, true);
+}
+
+void TileBitmap(TSysBitmap& destination, const TSysBitmap& pattern, const TRect& target,
+                TPoint offset, const TRect& patternRect) {
+  ORV_ASSERT(destination.BytesPerPixel() == 4 && pattern.BytesPerPixel() == 4, "");
+  const int64_t pw = patternRect.Width(), ph = patternRect.Height();
+  // An empty pattern covers nothing; stepping by it would never end.
+  if (pw <= 0 || ph <= 0 || target.IsEmpty()) return;
+  const int64_t dx = ReduceOffset(offset.X, pw), dy = ReduceOffset(offset.Y, ph);
+  for (int64_t y = target.Top + dy - ph; y < target.Bottom; y += ph) {
+    for (int64_t x = target.Left + dx - pw; x < target.Right; x += pw) {
+      const int64_t left = std::max<int64_t>(x, target.Left);
+      const int64_t top = std::max<int64_t>(y, target.Top);
+      const int64_t right = std::min<int64_t>(x + pw, target.Right);
+      const int64_t bottom = std::min<int64_t>(y + ph, target.Bottom);
+      if (right <= left || bottom <= top) continue;
+      destination.CopyRect(TRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                 static_cast<int32_t>(right), static_cast<int32_t>(bottom)},
+                           pattern,
+                           {static_cast<int32_t>(patternRect.Left + (left - x)),
+                            static_cast<int32_t>(patternRect.Top + (top - y))});
+    }
+  }
+}
+
+void TileBitmapClipped(TSysBitmap& destination, const TSysBitmap& pattern, const TRect& target,
+                       const TRect& clip, const TRect& patternRect) {
+  const TRect visible = target.Intersect(clip);
+  if (visible.IsEmpty()) return;
+  const TPoint offset{static_cast<int32_t>(int64_t{target.Left} - visible.Left),
+                      static_cast<int32_t>(int64_t{target.Top} - visible.Top)};
+  TileBitmap(destination, pattern, visible, offset, patternRect);
+}
+
+void BlendRows(TSysBitmap& destination, TPoint position, const TSysBitmap& source,
+               const TRect& sourceRect) {
+  ORV_ASSERT(destination.BytesPerPixel() == 4 && source.BytesPerPixel() == 4, "");
+  TCopyClip c;
+  const TRect dstRect{position.X, position.Y, static_cast<int32_t>(position.X + sourceRect.Width()),
+                      static_cast<int32_t>(position.Y + sourceRect.Height())};
+  if (!ClipCopy(destination.Size(), dstRect, source.Size(), {sourceRect.Left, sourceRect.Top}, c))
+    return;
+  const auto& table = BlendTable();
+  for (int32_t row = 0; row < c.Height; ++row) {
+    TFColorA* dst = destination.Row<TFColorA>(c.Y + row) + c.X;
+    const TFColorA* src = source.Row<TFColorA>(c.SrcY + row) + c.SrcX;
+    for (int32_t x = 0; x < c.Width; ++x) {
+      const TFColorA s = src[x];
+      TFColorA& d = dst[x];
+      if (s.A == 0) continue;
+      if (s.A == 255 || d.A == 0) {
+        d = s;
+        continue;
+      }
+      const TBlendEntry& e = table[d.A * 256u + s.A];
+      auto channel = [&](uint8_t dv, uint8_t sv) {
+        return static_cast<uint8_t>(
+            (uint64_t{uint32_t{e.DstWeight} * dv + uint32_t{sv} * s.A} * e.Reciprocal) >> 20);
+      };
+      d.B = channel(d.B, s.B);
+      d.G = channel(d.G, s.G);
+      d.R = channel(d.R, s.R);
+      d.A = e.Alpha;
+    }
+  }
+}
+
+}  // namespace orv
