@@ -57,11 +57,8 @@ void TCommonIniItem::Destroy() {
       }
     }
   }
-  if (m_owner != nullptr) {
-    m_owner->Remove(*this);  // the returned owner deletes the item
-  } else {
-    delete this;
-  }
+  ORV_ASSERT(m_owner != nullptr, "Destroying an item that belongs to no collection");
+  m_owner->Remove(*this);  // the returned owner deletes the item
 }
 
 void TCommonIniItem::CloneInto(TIniCollection& target) const {
@@ -277,12 +274,17 @@ TIniIdent* TIniIdentList::FindIdent(std::u16string_view key) const {
 }
 
 TCommonIniItem* TIniIdentList::KeyInsertionPoint() const {
-  for (TCommonIniItem* item = Last(); item != nullptr; item = item->Prev()) {
+  return KeyInsertionPointBefore(nullptr);
+}
+
+TCommonIniItem* TIniIdentList::KeyInsertionPointBefore(TCommonIniItem* end) const {
+  TCommonIniItem* last = end != nullptr ? end->Prev() : Last();
+  for (TCommonIniItem* item = last; item != nullptr; item = item->Prev()) {
     if (item->AsIdent() != nullptr) return item;
   }
   // No key line yet: before the collection's trailing empty lines, comments and "end" line.
   const auto* object = dynamic_cast<const TIniObject*>(this);
-  TCommonIniItem* item = Last();
+  TCommonIniItem* item = last;
   while (item != nullptr && (IsEmptyLine(*item) || dynamic_cast<TIniComment*>(item) != nullptr ||
                              (object != nullptr && object->EndLine() == item))) {
     item = item->Prev();
@@ -563,6 +565,13 @@ void TIniStorage::ChildRemoved(TCommonIniItem& item) {
 void TIniStorage::DropTables() {
   TIniIdentList::DropTables();
   m_sectionBuckets.reset();
+}
+
+TCommonIniItem* TIniStorage::KeyInsertionPoint() const {
+  TCommonIniItem* firstSection = First();
+  while (firstSection != nullptr && firstSection->AsSection() == nullptr)
+    firstSection = firstSection->Next();
+  return KeyInsertionPointBefore(firstSection);
 }
 
 void TIniStorage::RegisterSection(TIniSection& section) {

@@ -46,8 +46,8 @@ class TCommonIniItem : public TCommonObject {
   void SetOwner(TIniCollection* owner);
   // Appends a copy of this item (with its whole subtree) to `target`.
   void CloneInto(TIniCollection& target) const;
-  // Destroys the item. A section also takes the other sections of the same name in its document
-  // with it.
+  // Destroys the item, which must belong to a collection. A section also takes the other
+  // sections of the same name in its document with it.
   void Destroy();
 
   virtual TIniCollection* AsCollection() { return nullptr; }
@@ -206,7 +206,9 @@ class TIniIdentList : public TIniCollection {
   // Spaces before a key this collection adds.
   virtual size_t KeyIndentation() const { return 0; }
   // Where a new key line goes: after this item (null: first).
-  TCommonIniItem* KeyInsertionPoint() const;
+  virtual TCommonIniItem* KeyInsertionPoint() const;
+  // The same search among the children up to (not including) `end`.
+  TCommonIniItem* KeyInsertionPointBefore(TCommonIniItem* end) const;
 
  private:
   std::unique_ptr<std::array<TIniIdent*, kKeyBuckets>> m_buckets;
@@ -381,6 +383,8 @@ class TIniStorage : public TIniIdentList {
   void ChildAdded(TCommonIniItem& item) override;
   void ChildRemoved(TCommonIniItem& item) override;
   void DropTables() override;
+  // Document keys go before the first section, where a reader finds them again.
+  TCommonIniItem* KeyInsertionPoint() const override;
 
  private:
   friend class TIniSection;

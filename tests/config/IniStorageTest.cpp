@@ -149,6 +149,19 @@ TEST(IniStorage, EditingKeepsUntouchedLines) {
   EXPECT_EQ(doc.ReadInteger(u"objects", u"f", 0), 5);
 }
 
+// Keys of the document itself go before the first section, so they load back as document keys.
+TEST(IniStorage, DocumentKeysStayBeforeSections) {
+  auto loaded = Load("; header\r\n\r\n[s]\r\nk=1\r\n");
+  TIniFile& doc = *loaded->document;
+  doc.FindOrAddIdent(u"top").SetValue(u"1");
+  doc.FindOrAddIdent(u"next").SetValue(u"2");
+  const std::string saved = Save(doc);
+  EXPECT_EQ(saved, std::string(kBom) + "top=1\r\nnext=2\r\n; header\r\n\r\n[s]\r\nk=1\r\n");
+  auto reloaded = Load(saved);
+  EXPECT_EQ(reloaded->document->FindIdent(u"next")->Value(), u"2");
+  EXPECT_EQ(reloaded->document->FindSection(u"s")->FindIdent(u"top"), nullptr);
+}
+
 // Renaming moves a section to its new name; objects rename their name and class in place.
 TEST(IniStorage, Rename) {
   auto loaded = Load("[Old]\r\nk=1\r\nobject A : Picture\r\nend\r\nobject Box\r\nend\r\n");
