@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "DeflateFixtures.h"
 #include "foundation/MemoryStream.h"
+#include "package/DeflateFixtures.h"
 
 namespace orv {
 namespace {
