@@ -11,6 +11,7 @@
 #include "foundation/Utf8.h"
 #include "model/SlideRandomList.h"
 #include "package/FileAccessor.h"
+#include "package/ShowLocator.h"
 
 namespace orv {
 
@@ -90,6 +91,13 @@ bool IsScreenSaverPath(const std::string& programPath) {
   std::string extension = name.substr(dot);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".scr";
+}
+
+void InstallShowSourceFactory(std::string programPath) {
+  SetShowSourceFactory(
+      [programPath = std::move(programPath)](TFileAccessor& accessor, TIniFile& project) {
+        return TObjectPtr<TCommonObject>(new TOrvSource(&accessor, false, &project, programPath));
+      });
 }
 
 // --- TOrvSource ---
@@ -251,7 +259,7 @@ void TOrvSource::BuildTimeline() {
 }
 
 void TOrvSource::RequireSlides() const {
-  if (m_slideCount <= 0) throw EOrvSourceError("The show has no slides");
+  if (m_slideCount <= 0) throw EOrvSourceError(kNoSlidesMessage);
 }
 
 std::int32_t TOrvSource::Reduce(std::int32_t i) const {

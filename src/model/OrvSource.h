@@ -89,6 +89,8 @@ class TOrvSource : public TCommonObject {
   // Start of the virtual record before the show (slide -1) and of the one before it.
   static constexpr double kBeforeShowStart = -1073741823.0;
   static constexpr double kFarBeforeStart = -2147483647.0;
+  // The error of timing a show without slides.
+  static constexpr const char* kNoSlidesMessage = "The show has no slides";
 
   // Reads the options and builds the timeline. The document is owned (freed with the source)
   // when ownsDocument is set; the accessor is borrowed unless AdoptAccessor is called. A program
@@ -181,6 +183,10 @@ class TOrvSource : public TCommonObject {
   std::uint8_t m_parity = 0;
   TRandomGenerator m_random;
 };
+
+// Makes the show locators build their show source (TOrvSource) from their accessor and project,
+// with `programPath` deciding the screen-saver mode. Called once at start-up.
+void InstallShowSourceFactory(std::string programPath);
 
 // Whether a program path names a screen saver: its extension, lower-cased, is ".scr".
 bool IsScreenSaverPath(const std::string& programPath);
