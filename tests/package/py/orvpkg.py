@@ -217,11 +217,13 @@ class Package:
 
 
 def extract_path(name):
-    """Relative path of an extracted entry: drive colons dropped, "\\" and "/" separate,
-    empty, "." and ".." components dropped."""
+    """Relative path of an extracted entry: "\\" and "/" separate, a drive part "C:" becomes
+    "C", empty, "." and ".." parts are dropped."""
     parts = []
     for comp in name.replace("\\", "/").split("/"):
-        comp = comp.replace(":", "")
+        comp = comp.replace("\0", "")
+        if len(comp) == 2 and comp[1] == ":" and comp[0].isascii() and comp[0].isalpha():
+            comp = comp[0]
         if comp in ("", ".", ".."):
             continue
         parts.append(comp)
@@ -286,8 +288,9 @@ def main(argv):
         if a.cmd == "list":
             for name in pkg.entries():
                 keys = pkg.section(name)
-                method = parse_int(keys.get("_pm", "0"), 32) or 0
-                sys.stdout.write("%d %s %s\n" % (method, keys.get("_sz", ""), name))
+                method = {1: "deflate", 2: "cipher"}.get(parse_int(keys.get("_pm", "0"), 32),
+                                                         "stored")
+                sys.stdout.write("%s %s %s\n" % (method, keys.get("_sz", ""), name))
         elif a.cmd == "cat":
             data = pkg.read(a.name)
             if data is None:
