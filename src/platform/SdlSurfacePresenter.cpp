@@ -8,7 +8,9 @@ namespace orv {
 
 namespace {
 
-SDL_Window* Window(void* window) { return static_cast<SDL_Window*>(window); }
+SDL_Window* Window(void* window) {
+  return static_cast<SDL_Window*>(window);
+}
 
 }  // namespace
 
@@ -62,8 +64,8 @@ void TSdlSurfacePresenter::CopyPixels(int32_t x, int32_t y, const uint32_t* pixe
   auto* dst = static_cast<uint8_t*>(surface->pixels) + int64_t(r.Top) * surface->pitch +
               int64_t(r.Left) * surface->format->BytesPerPixel;
   // Our pixels are B, G, R, X in memory: SDL's XRGB8888 on little-endian machines.
-  SDL_ConvertPixels(int(r.Width()), int(r.Height()), SDL_PIXELFORMAT_XRGB8888, src,
-                    int(pitch * 4), surface->format->format, dst, surface->pitch);
+  SDL_ConvertPixels(int(r.Width()), int(r.Height()), SDL_PIXELFORMAT_XRGB8888, src, int(pitch * 4),
+                    surface->format->format, dst, surface->pitch);
   if (locked) SDL_UnlockSurface(surface);
   m_pending.push_back(r);
 }
@@ -75,9 +77,9 @@ void TSdlSurfacePresenter::FillRect(int32_t left, int32_t top, int32_t right, in
   const TRect r = TRect{left, top, right, bottom}.Intersect(TRect{0, 0, surface->w, surface->h});
   if (r.IsEmpty()) return;
   const SDL_Rect rect{r.Left, r.Top, int(r.Width()), int(r.Height())};
-  SDL_FillRect(surface, &rect,
-               SDL_MapRGB(surface->format, uint8_t(colour >> 16), uint8_t(colour >> 8),
-                          uint8_t(colour)));
+  SDL_FillRect(
+      surface, &rect,
+      SDL_MapRGB(surface->format, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)));
   m_pending.push_back(r);
 }
 
@@ -104,10 +106,18 @@ uint32_t TSdlSurfacePresenter::ReadPixel(int32_t x, int32_t y) {
                      int64_t(x) * surface->format->BytesPerPixel;
   uint32_t raw = 0;
   switch (surface->format->BytesPerPixel) {
-    case 1: raw = *p; break;
-    case 2: raw = *reinterpret_cast<const uint16_t*>(p); break;
-    case 3: raw = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); break;
-    default: raw = *reinterpret_cast<const uint32_t*>(p); break;
+    case 1:
+      raw = *p;
+      break;
+    case 2:
+      raw = *reinterpret_cast<const uint16_t*>(p);
+      break;
+    case 3:
+      raw = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+      break;
+    default:
+      raw = *reinterpret_cast<const uint32_t*>(p);
+      break;
   }
   if (locked) SDL_UnlockSurface(surface);
   uint8_t r = 0, g = 0, b = 0;

@@ -20,8 +20,12 @@ using affinn::FixedFloor;
 using affinn::ToFixed16;
 
 // A double coordinate as a column or row, truncated toward zero, far values held in range.
-int32_t TruncCoord(double value) { return int32_t(std::trunc(std::clamp(value, -1e9, 1e9))); }
-int32_t CeilCoord(double value) { return int32_t(std::ceil(std::clamp(value, -1e9, 1e9))); }
+int32_t TruncCoord(double value) {
+  return int32_t(std::trunc(std::clamp(value, -1e9, 1e9)));
+}
+int32_t CeilCoord(double value) {
+  return int32_t(std::ceil(std::clamp(value, -1e9, 1e9)));
+}
 
 // Rows of a 32-bit bitmap that can be read in place, or none.
 bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
@@ -35,8 +39,7 @@ bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
     return true;
   }
   if (const auto* direct = dynamic_cast<const TDirectBitmap*>(&bitmap)) {
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-      rows[size_t(y)] = direct->Row<uint32_t>(y);
+    for (int32_t y = 0; y < bitmap.Height(); ++y) rows[size_t(y)] = direct->Row<uint32_t>(y);
     return true;
   }
   return false;
@@ -138,9 +141,9 @@ void TAffinn::SetLook(affinn::TSampling sampling, const TRect& sourceRect, bool 
   TAffinnLook look = m_look;
   look.Source = m_source.Get();
   look.Sampling = sampling;
-  look.SourceRect = m_source ? sourceRect.Intersect(
-                                   TRect{0, 0, m_source->Width(), m_source->Height()})
-                             : sourceRect;
+  look.SourceRect = m_source
+                        ? sourceRect.Intersect(TRect{0, 0, m_source->Width(), m_source->Height()})
+                        : sourceRect;
   look.Tint = tint;
   look.TintColor = tint ? (tintColor & 0x00FFFFFFu) : 0;
   if (!(look == m_look)) m_changed = true;
@@ -166,7 +169,8 @@ void TAffinn::SetBox(int32_t width, int32_t height, TDrawColor first, TDrawColor
   auto start = [](float dir, double low, double high) {
     return dir < 0 ? high - 0.5 : (dir > 0 ? low - 0.5 : 0.0);
   };
-  m_gradientStart = TPointF{float(start(direction.X, 0, width)), float(start(direction.Y, 0, height))};
+  m_gradientStart =
+      TPointF{float(start(direction.X, 0, width)), float(start(direction.Y, 0, height))};
   const double sum = std::fabs(direction.X) * width + std::fabs(direction.Y) * height;
   m_gradientScale = sum != 0 ? 1.0 / sum : 1.0;
 }
@@ -184,7 +188,9 @@ bool TAffinn::HasAlphaSource() const {
   return m_look.Tint || (m_source && m_source->HasAlpha());
 }
 
-bool TAffinn::IsOpaque() const { return m_opacity == 255 && !HasAlphaSource(); }
+bool TAffinn::IsOpaque() const {
+  return m_opacity == 255 && !HasAlphaSource();
+}
 
 void TAffinn::AttachSurface(const TGdiEffSurface* surface, int32_t bands) {
   if (surface == m_surface && int32_t(m_spans.size()) == bands) return;
@@ -282,7 +288,8 @@ void TAffinn::ComputeSpans() {
             maxs[l] = std::max({maxs[l], p.first, q.first});
             continue;
           }
-          const double x = p.first + (line - p.second) * (q.first - p.first) / (q.second - p.second);
+          const double x =
+              p.first + (line - p.second) * (q.first - p.first) / (q.second - p.second);
           mins[l] = std::min(mins[l], x);
           maxs[l] = std::max(maxs[l], x);
         }
@@ -330,9 +337,9 @@ affinn::TPictureJob TAffinn::PictureJob() const {
   job.Source = m_source->View();
   job.SourceRect = m_look.SourceRect;
   job.Sampling = m_look.Sampling;
-  job.Kind = m_look.Tint ? affinn::TSourceKind::Tint
-                         : (m_source->HasAlpha() ? affinn::TSourceKind::Alpha
-                                                 : affinn::TSourceKind::Plain);
+  job.Kind = m_look.Tint
+                 ? affinn::TSourceKind::Tint
+                 : (m_source->HasAlpha() ? affinn::TSourceKind::Alpha : affinn::TSourceKind::Plain);
   job.Opacity = m_opacity;
   job.TintColor = m_look.TintColor;
   job.DuDx = m_duDx;
@@ -369,7 +376,8 @@ void TAffinn::FillBox(const affinn::TTargetView& target, int32_t x0, int32_t x1,
     int64_t u, v;
     MapPixel(x0, y, u, v);
     int64_t channels[4];
-    for (int c = 0; c < 4; ++c) channels[c] = origin[c] + int64_t(x0) * m_stepX[c] + int64_t(y) * m_stepY[c];
+    for (int c = 0; c < 4; ++c)
+      channels[c] = origin[c] + int64_t(x0) * m_stepX[c] + int64_t(y) * m_stepY[c];
     affinn::FillBoxRow(target.Row(y) + x0, x1 - x0, u, v, channels, job);
   }
 }

@@ -33,9 +33,7 @@ class TAffinnSource : public TCommonRefObject {
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
   bool HasAlpha() const { return m_hasAlpha; }
-  affinn::TSourceView View() const {
-    return affinn::TSourceView{m_rows.data(), m_width, m_height};
-  }
+  affinn::TSourceView View() const { return affinn::TSourceView{m_rows.data(), m_width, m_height}; }
   uint32_t* MutableRow(int32_t y) { return m_pixels.data() + size_t(y) * size_t(m_width); }
 
   // The four edge strips (left, top, right, bottom) and the blurred copy, made on first use.

@@ -16,7 +16,9 @@ namespace orv {
 
 namespace {
 
-TPointF Scaled(const TVector3F& v, double s) { return TPointF{float(v.X * s), float(v.Y * s)}; }
+TPointF Scaled(const TVector3F& v, double s) {
+  return TPointF{float(v.X * s), float(v.Y * s)};
+}
 
 int32_t OpacityByte(float percent) {
   const double value = std::trunc(double(percent) * 255.0 / 100.0);
@@ -218,8 +220,10 @@ void TAffinnDrawer::DrawItem(TDrawItem& item) {
 void TAffinnDrawer::DrawItemInFrame(TDrawItem& item) {
   if (!m_inTransition && m_depth == 0) {
     m_lastTopLevel = &item;
-    if (&item == m_outgoing && m_layers[0]) m_currentLayer = OutgoingLayer();
-    else if (&item == m_incoming && m_layers[0]) m_currentLayer = OtherLayer(OutgoingLayer());
+    if (&item == m_outgoing && m_layers[0])
+      m_currentLayer = OutgoingLayer();
+    else if (&item == m_incoming && m_layers[0])
+      m_currentLayer = OtherLayer(OutgoingLayer());
   }
   {
     struct TDepth {
@@ -344,7 +348,7 @@ void TAffinnDrawer::DrawTransition(TDrawItem* outgoing, TDrawItem* incoming, boo
 // Drawing operations.
 
 TRef<TAffinnSource> TAffinnDrawer::LevelSource(TImage& image, TAffinnImageCache& cache,
-                                              int32_t level) {
+                                               int32_t level) {
   auto& levels = cache.Levels();
   if (size_t(level) >= levels.size()) levels.resize(size_t(level) + 1);
   if (!levels[size_t(level)]) {
@@ -393,10 +397,10 @@ void TAffinnDrawer::DrawImage(TImage& image, const TVector3F& position,
   const bool smoothEdges = params.SmoothEdges && smoothing;
   const double scale = std::ldexp(1.0, level);
   const TRect viewport = GetViewport();
-  TPointF origin{float(double(position.X) - (double(anchor.X) * xAxis.X + double(anchor.Y) * yAxis.X) -
-                       viewport.Left),
-                 float(double(position.Y) - (double(anchor.X) * xAxis.Y + double(anchor.Y) * yAxis.Y) -
-                       viewport.Top)};
+  TPointF origin{float(double(position.X) -
+                       (double(anchor.X) * xAxis.X + double(anchor.Y) * yAxis.X) - viewport.Left),
+                 float(double(position.Y) -
+                       (double(anchor.X) * xAxis.Y + double(anchor.Y) * yAxis.Y) - viewport.Top)};
   const TPointF x = Scaled(xAxis, scale), y = Scaled(yAxis, scale);
   const int32_t width = source->Width(), height = source->Height();
   // The source rectangle is given in level-0 pixels; the level's bitmap is 2^level times smaller.
@@ -434,7 +438,8 @@ void TAffinnDrawer::DrawImage(TImage& image, const TVector3F& position,
       if (!strips[size_t(i)]) strips[size_t(i)] = MakeRef<TAffinn>();
       TAffinn& strip = *strips[size_t(i)];
       strip.SetSource(stripSources[size_t(i)]);
-      strip.SetLook(affinn::TSampling::CornerBilinear, stripRects[i], params.Tint, params.TintColor);
+      strip.SetLook(affinn::TSampling::CornerBilinear, stripRects[i], params.Tint,
+                    params.TintColor);
       strip.SetOpacity(opacity);
       m_currentLayer->AddItem(strips[size_t(i)], places[i], x, y);
     }
@@ -447,13 +452,12 @@ void TAffinnDrawer::DrawImage(TImage& image, const TVector3F& position,
     drawn->SetSource(source->Blurred());
     drawn->SetOpacity(opacity);
   }
-  const affinn::TSampling sampling =
-      !smoothing ? affinn::TSampling::Nearest
-                 : (smoothEdges ? affinn::TSampling::CornerBilinear
-                                : affinn::TSampling::CentreBilinear);
-  const TRect drawnRect =
-      smoothEdges && !rect.IsEmpty() ? TRect{rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1}
-                                     : rect;
+  const affinn::TSampling sampling = !smoothing ? affinn::TSampling::Nearest
+                                                : (smoothEdges ? affinn::TSampling::CornerBilinear
+                                                               : affinn::TSampling::CentreBilinear);
+  const TRect drawnRect = smoothEdges && !rect.IsEmpty()
+                              ? TRect{rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1}
+                              : rect;
   drawn->SetLook(sampling, drawnRect, params.Tint, params.TintColor);
   m_currentLayer->AddItem(drawn, origin, x, y);
 }
@@ -512,9 +516,9 @@ void TAffinnDrawer::AddSolid(const TRect& rect, TDrawColor color) {
 void TAffinnDrawer::FillRectF(TPointF topLeft, TPointF bottomRight, TDrawColor color) {
   auto trunc = [](float v) { return int32_t(std::trunc(std::clamp(double(v), -1e9, 1e9))); };
   const TRect viewport = GetViewport();
-  const TRect rect = TRect{trunc(topLeft.X), trunc(topLeft.Y), trunc(bottomRight.X),
-                           trunc(bottomRight.Y)}
-                         .Intersect(viewport);
+  const TRect rect =
+      TRect{trunc(topLeft.X), trunc(topLeft.Y), trunc(bottomRight.X), trunc(bottomRight.Y)}
+          .Intersect(viewport);
   if (rect.IsEmpty()) return;
   AddSolid(TRect{rect.Left - viewport.Left, rect.Top - viewport.Top, rect.Right - viewport.Left,
                  rect.Bottom - viewport.Top},
@@ -639,8 +643,9 @@ bool TAffinnDrawer::CopyToBitmap(TBitmap& bitmap) {
   const TRect viewport = GetViewport();
   const TRect targetRect = TargetRect();
   // The frame lands at the viewport's place in the target; both copies clip to the bitmap.
-  const TRect place = TRect::FromXYWH(viewport.Left - targetRect.Left, viewport.Top - targetRect.Top,
-                                      surface.Width(), surface.Height());
+  const TRect place =
+      TRect::FromXYWH(viewport.Left - targetRect.Left, viewport.Top - targetRect.Top,
+                      surface.Width(), surface.Height());
   if (target != nullptr)
     target->CopyRect(place, frame, TPoint{0, 0});
   else

@@ -15,9 +15,12 @@ TRowFiller Pick(bool test) {
 template <TSampling S>
 TRowFiller PickKind(TSourceKind kind, bool test) {
   switch (kind) {
-    case TSourceKind::Plain: return Pick<S, TSourceKind::Plain>(test);
-    case TSourceKind::Alpha: return Pick<S, TSourceKind::Alpha>(test);
-    case TSourceKind::Tint: return Pick<S, TSourceKind::Tint>(test);
+    case TSourceKind::Plain:
+      return Pick<S, TSourceKind::Plain>(test);
+    case TSourceKind::Alpha:
+      return Pick<S, TSourceKind::Alpha>(test);
+    case TSourceKind::Tint:
+      return Pick<S, TSourceKind::Tint>(test);
   }
   return nullptr;
 }
@@ -26,9 +29,12 @@ TRowFiller PickKind(TSourceKind kind, bool test) {
 
 TRowFiller SelectRowFiller(TSampling sampling, TSourceKind kind, bool test) {
   switch (sampling) {
-    case TSampling::Nearest: return PickKind<TSampling::Nearest>(kind, test);
-    case TSampling::CentreBilinear: return PickKind<TSampling::CentreBilinear>(kind, test);
-    case TSampling::CornerBilinear: return PickKind<TSampling::CornerBilinear>(kind, test);
+    case TSampling::Nearest:
+      return PickKind<TSampling::Nearest>(kind, test);
+    case TSampling::CentreBilinear:
+      return PickKind<TSampling::CentreBilinear>(kind, test);
+    case TSampling::CornerBilinear:
+      return PickKind<TSampling::CornerBilinear>(kind, test);
   }
   return nullptr;
 }

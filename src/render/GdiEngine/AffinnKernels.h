@@ -40,7 +40,9 @@ inline int64_t ToFixed16(double x) {
 }
 
 // Integer part of a 16.16 value: a floor, also for negative values.
-inline int64_t FixedFloor(int64_t value) { return value >> 16; }
+inline int64_t FixedFloor(int64_t value) {
+  return value >> 16;
+}
 
 enum class TSampling : uint8_t {
   Nearest = 0,
@@ -80,8 +82,8 @@ struct TPictureJob {
   TRect SourceRect;  // pixels whose integer (u, v) lie outside are not drawn
   TSampling Sampling = TSampling::Nearest;
   TSourceKind Kind = TSourceKind::Plain;
-  int32_t Opacity = 255;           // 0..255
-  uint32_t TintColor = 0xFFFFFF;   // red in bits 16..23
+  int32_t Opacity = 255;          // 0..255
+  uint32_t TintColor = 0xFFFFFF;  // red in bits 16..23
   int64_t DuDx = 0, DvDx = 0, DuDy = 0, DvDy = 0;
 };
 
@@ -124,8 +126,8 @@ inline uint32_t Bilerp(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, u
   return Gather(LerpLanes(topLo, botLo, wy), LerpLanes(topHi, botHi, wy));
 }
 
-inline uint32_t BilerpReference(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
-                                int32_t wx, int32_t wy) {
+inline uint32_t BilerpReference(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t wx,
+                                int32_t wy) {
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const int32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF;
@@ -186,7 +188,8 @@ inline uint32_t Sample(const TSourceView& src, int64_t u, int64_t v) {
   if constexpr (S == TSampling::Nearest) {
     return src.Rows[ClampIndex(FixedFloor(v), src.Height)][ClampIndex(FixedFloor(u), src.Width)];
   } else {
-    const TTap tx = S == TSampling::CentreBilinear ? CentreTap(u, src.Width) : CornerTap(u, src.Width);
+    const TTap tx =
+        S == TSampling::CentreBilinear ? CentreTap(u, src.Width) : CornerTap(u, src.Width);
     const TTap ty =
         S == TSampling::CentreBilinear ? CentreTap(v, src.Height) : CornerTap(v, src.Height);
     const uint32_t* r0 = src.Rows[ty.I0];
@@ -201,10 +204,10 @@ inline uint32_t Sample(const TSourceView& src, int64_t u, int64_t v) {
 inline uint32_t SampleReference(const TSourceView& src, TSampling sampling, int64_t u, int64_t v) {
   if (sampling == TSampling::Nearest)
     return src.Rows[ClampIndex(FixedFloor(v), src.Height)][ClampIndex(FixedFloor(u), src.Width)];
-  const TTap tx = sampling == TSampling::CentreBilinear ? CentreTap(u, src.Width)
-                                                        : CornerTap(u, src.Width);
-  const TTap ty = sampling == TSampling::CentreBilinear ? CentreTap(v, src.Height)
-                                                        : CornerTap(v, src.Height);
+  const TTap tx =
+      sampling == TSampling::CentreBilinear ? CentreTap(u, src.Width) : CornerTap(u, src.Width);
+  const TTap ty =
+      sampling == TSampling::CentreBilinear ? CentreTap(v, src.Height) : CornerTap(v, src.Height);
   return BilerpReference(src.Rows[ty.I0][tx.I0], src.Rows[ty.I0][tx.I1], src.Rows[ty.I1][tx.I0],
                          src.Rows[ty.I1][tx.I1], int32_t(tx.W), int32_t(ty.W));
 }

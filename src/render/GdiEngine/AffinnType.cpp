@@ -26,8 +26,9 @@ void TAffinnType::Render() {
   for (size_t i = 0; i < m_lastItems.size(); ++i) {
     TAffinn* before = m_lastItems[i].Get();
     if (i < m_items.size() && m_items[i].Get() != before) m_items[i]->SetChanged(true);
-    const bool kept = std::any_of(m_items.begin(), m_items.end(),
-                                  [before](const TRef<TAffinn>& item) { return item.Get() == before; });
+    const bool kept =
+        std::any_of(m_items.begin(), m_items.end(),
+                    [before](const TRef<TAffinn>& item) { return item.Get() == before; });
     if (!kept) {
       before->MarkSpans(surface);
       m_changed = true;

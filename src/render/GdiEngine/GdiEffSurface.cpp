@@ -7,7 +7,9 @@ namespace orv {
 
 namespace {
 
-int32_t CeilDiv8(int32_t value) { return int32_t((int64_t(value) + 7) >> 3); }
+int32_t CeilDiv8(int32_t value) {
+  return int32_t((int64_t(value) + 7) >> 3);
+}
 
 }  // namespace
 

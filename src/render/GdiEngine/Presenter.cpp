@@ -12,7 +12,9 @@ TMemoryPresenter::TMemoryPresenter(int32_t width, int32_t height)
       m_height(std::max(height, 0)),
       m_frame(size_t(m_width) * size_t(m_height), 0) {}
 
-bool TMemoryPresenter::BeginUpdate() { return std::exchange(m_fullFrame, false); }
+bool TMemoryPresenter::BeginUpdate() {
+  return std::exchange(m_fullFrame, false);
+}
 
 void TMemoryPresenter::CopyPixels(int32_t x, int32_t y, const uint32_t* pixels, int64_t pitch,
                                   int32_t width, int32_t height) {
@@ -36,9 +38,13 @@ void TMemoryPresenter::FillRect(const TRect& rect, uint32_t colour) {
   m_pixelsWritten += r.Width() * r.Height();
 }
 
-TSize TWindowSurfacePresenter::Size() const { return m_window.Size(); }
+TSize TWindowSurfacePresenter::Size() const {
+  return m_window.Size();
+}
 
-bool TWindowSurfacePresenter::BeginUpdate() { return m_window.BeginUpdate(); }
+bool TWindowSurfacePresenter::BeginUpdate() {
+  return m_window.BeginUpdate();
+}
 
 void TWindowSurfacePresenter::CopyPixels(int32_t x, int32_t y, const uint32_t* pixels,
                                          int64_t pitch, int32_t width, int32_t height) {
@@ -49,6 +55,8 @@ void TWindowSurfacePresenter::FillRect(const TRect& rect, uint32_t colour) {
   m_window.FillRect(rect.Left, rect.Top, rect.Right, rect.Bottom, colour);
 }
 
-void TWindowSurfacePresenter::EndUpdate() { m_window.EndUpdate(); }
+void TWindowSurfacePresenter::EndUpdate() {
+  m_window.EndUpdate();
+}
 
 }  // namespace orv

@@ -41,7 +41,8 @@ TEST(AffinnKernels, BlendFollowsTheFloorArithmetic) {
 TEST(AffinnKernels, PackedBilerpEqualsReference) {
   std::mt19937 random(1234);
   for (int i = 0; i < 200000; ++i) {
-    const uint32_t p[4] = {uint32_t(random()), uint32_t(random()), uint32_t(random()), uint32_t(random())};
+    const uint32_t p[4] = {uint32_t(random()), uint32_t(random()), uint32_t(random()),
+                           uint32_t(random())};
     const uint32_t wx = random() & 0xFFFF, wy = random() & 0xFFFF;
     ASSERT_EQ(Bilerp(p[0], p[1], p[2], p[3], wx, wy),
               BilerpReference(p[0], p[1], p[2], p[3], int32_t(wx), int32_t(wy)))
