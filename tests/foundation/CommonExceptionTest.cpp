@@ -83,9 +83,9 @@ TEST(CommonException, AssertReportsThenAborts) {
 TEST(CommonException, AssertMacroNamesCaller) {
   ReportRecorder recorder;
   EXPECT_THROW(ORV_ASSERT(1 + 1 == 3, "sum"), EAbort);
-  int line = __LINE__ + 1;
+  int line = 0;
   try {
-    OrvAssert(false);
+    OrvAssert((line = __LINE__, false));
   } catch (const EAbort& e) {
     std::string text = e.Message();
     EXPECT_EQ(text.rfind("Asseertion with message: 'Assertion failure' (", 0), 0u) << text;
