@@ -40,7 +40,7 @@ TCustomZStream::~TCustomZStream() = default;
 TZDecompressionStream::TZDecompressionStream(TStream& source) : TZDecompressionStream(source, 15) {}
 
 TZDecompressionStream::TZDecompressionStream(TStream& source, int windowBits)
-    : TCustomZStream(source), m_windowBits(windowBits) {
+    : TCustomZStream(source) {
   z_stream& z = m_z->stream;
   z.next_in = m_input.get();
   z.avail_in = 0;

@@ -78,7 +78,6 @@ class TZDecompressionStream : public TCustomZStream {
   // Decodes up to `count` bytes into `out`.
   size_t Inflate(uint8_t* out, size_t count);
 
-  int m_windowBits;
   int64_t m_delivered = 0;
   bool m_finished = false;
   bool m_sourceDry = false;
