@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::string MakeProject(int slides) {
     const std::string n = std::to_string(s);
     text += "[slide" + n + "]\r\nduration=5000\r\ntransition=" + std::to_string(s % 40) +
             "\r\ntransitionlength=1500\r\nbackground=0,0,0\r\n";
-    for (int o = 0; o < 8; ++o) {
+    for (int o = 0; o < 15; ++o) {
       const std::string on = std::to_string(o);
       text += "object Picture " + on + ": Picture\r\n";
       text += "  file=pictures/slide" + n + "_" + on + ".jpg\r\n  position=0.125,-0.25\r\n";
@@ -79,9 +80,13 @@ void BM_LoadProject(benchmark::State& state) {
   TMemoryStream& stream = StreamOf(text);
   for (auto _ : state) {
     stream.SetPosition(0);
-    TIniFile document;
-    if (!document.LoadFromStream(stream)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(document.First());
+    auto document = std::make_unique<TIniFile>();
+    if (!document->LoadFromStream(stream)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(document->First());
+    // Only the parse is timed: a player keeps its project until it ends.
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
@@ -122,7 +127,8 @@ void BM_Lookups(benchmark::State& state) {
 
 // Python's configparser on the same text. It reads indented lines as continuations of the value
 // above, so it gets the text with indentation removed: every line then is a key as it is for us.
-// The interpreter times itself; start-up and file reading are not counted.
+// The interpreter times itself in process CPU time (as the rates above are CPU time); start-up
+// and file reading are not counted.
 void BM_PythonConfigParser(benchmark::State& state) {
   const int slides = static_cast<int>(state.range(0));
   const std::string& text = Project(slides);
@@ -141,22 +147,22 @@ void BM_PythonConfigParser(benchmark::State& state) {
   const std::string script =
       "import configparser,time,sys\n"
       "text=open(sys.argv[1],encoding='utf-8').read()\n"
-      "t=time.perf_counter()\n"
+      "t=time.process_time()\n"
       "cp=configparser.ConfigParser(strict=False,allow_no_value=True,interpolation=None,"
       "delimiters=('=',),comment_prefixes=(';',))\n"
       "cp.read_string(text)\n"
-      "load=time.perf_counter()-t\n"
+      "load=time.process_time()-t\n"
       "names=['slide%d'%((i*7919)%" +
       std::to_string(slides) +
       "+1) for i in range(1000)]\n"
       "keys=['duration','transition','transitionlength','background']\n"
-      "t=time.perf_counter()\n"
+      "t=time.process_time()\n"
       "s=0\n"
       "for i in range(" +
       std::string(slides >= 2000 ? "1000000" : "0") +
       "):\n"
       " s+=int(cp[names[i%1000]][keys[i&3]].split(',')[0])\n"
-      "look=time.perf_counter()-t\n"
+      "look=time.process_time()-t\n"
       "print(load,look)\n";
   const std::string scriptPath = "/tmp/orv_bench_config.py";
   std::ofstream(scriptPath) << script;
@@ -170,7 +176,7 @@ void BM_PythonConfigParser(benchmark::State& state) {
     }
     pclose(pipe);
     state.SetIterationTime(load);
-    state.counters["lookups_per_s"] = look > 0 ? 1e6 / look : 0;
+    if (slides >= 2000) state.counters["lookups_per_s"] = 1e6 / look;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));

@@ -170,7 +170,7 @@ void TIniCollection::Unlink(TCommonIniItem& item) {
   } else {
     m_last = item.m_prev;
   }
-  if (auto* object = dynamic_cast<TIniObject*>(this); object && object->EndLine() == &item) {
+  if (TIniObject* object = AsObject(); object != nullptr && object->EndLine() == &item) {
     object->SetEndLine(nullptr);
   }
   item.m_owner = nullptr;
@@ -204,14 +204,15 @@ void TIniCollection::Clear() {
   std::vector<TCommonIniItem*> pending;
   auto takeChildren = [&pending](TIniCollection& collection) {
     collection.DropTables();
-    for (TCommonIniItem* item = collection.m_first; item != nullptr; item = item->m_next) {
-      pending.push_back(item);
-    }
     for (TCommonIniItem* item = collection.m_first; item != nullptr;) {
       TCommonIniItem* next = item->m_next;
-      collection.Unlink(*item);
+      pending.push_back(item);
+      item->m_owner = nullptr;
+      item->m_prev = item->m_next = nullptr;
       item = next;
     }
+    collection.m_first = collection.m_last = nullptr;
+    if (TIniObject* object = collection.AsObject()) object->SetEndLine(nullptr);
   };
   takeChildren(*this);
   while (!pending.empty()) {
@@ -309,14 +310,14 @@ TIniIdent& TIniIdentList::FindOrAddIdent(std::u16string_view key, size_t indenta
 
 TIniObject* TIniIdentList::FirstObject() const {
   for (TCommonIniItem* item = First(); item != nullptr; item = item->Next()) {
-    if (auto* object = dynamic_cast<TIniObject*>(item)) return object;
+    if (TIniObject* object = item->AsObject()) return object;
   }
   return nullptr;
 }
 
 TIniObject* TIniIdentList::NextObject(const TCommonIniItem& after) const {
   for (TCommonIniItem* item = after.Next(); item != nullptr; item = item->Next()) {
-    if (auto* object = dynamic_cast<TIniObject*>(item)) return object;
+    if (TIniObject* object = item->AsObject()) return object;
   }
   return nullptr;
 }

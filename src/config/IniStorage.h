@@ -53,6 +53,7 @@ class TCommonIniItem : public TCommonObject {
   virtual TIniCollection* AsCollection() { return nullptr; }
   virtual TIniIdent* AsIdent() { return nullptr; }
   virtual TIniSection* AsSection() { return nullptr; }
+  virtual TIniObject* AsObject() { return nullptr; }
   const TIniCollection* AsCollection() const {
     return const_cast<TCommonIniItem*>(this)->AsCollection();
   }
@@ -301,6 +302,7 @@ class TIniObject : public TCommonIniSection {
   TCommonIniItem* EndLine() const { return m_endLine; }
   void SetEndLine(TCommonIniItem* line) { m_endLine = line; }
   void Rename(std::u16string_view name) override;
+  TIniObject* AsObject() override { return this; }
 
  protected:
   std::unique_ptr<TCommonIniItem> CloneSelf() const override;
