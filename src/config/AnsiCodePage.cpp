@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <span>
 
 namespace orv {
 
@@ -101,11 +102,23 @@ TRef<TAnsiCodePage> TAnsiCodePage::Build(std::string_view name) {
     }
   }
 
-  // The C library leaves five CP1252 bytes undefined that Windows maps to the C1 control of the
-  // same value; texts written on Windows carry them that way.
-  if (iconvName == "CP1252" || iconvName == "WINDOWS-1252") {
-    for (unsigned byte : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du}) {
-      page->m_single[byte] = static_cast<TWideChar>(byte);
+  // Bytes the C library leaves undefined that Windows maps (CP1252: the C1 control of the same
+  // value; CP932: U+0080 and four private-use characters). Texts written on Windows carry them
+  // that way.
+  struct TPatch {
+    uint8_t byte;
+    TWideChar unit;
+  };
+  static constexpr TPatch kCP1252[] = {
+      {0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D}};
+  static constexpr TPatch kCP932[] = {
+      {0x80, 0x80}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+  std::span<const TPatch> patches;
+  if (iconvName == "CP1252" || iconvName == "WINDOWS-1252") patches = kCP1252;
+  if (iconvName == "CP932" || iconvName == "WINDOWS-31J" || iconvName == "MS932") patches = kCP932;
+  for (const TPatch& patch : patches) {
+    if (page->m_single[patch.byte] == 0 && page->m_lead[patch.byte] == nullptr) {
+      page->m_single[patch.byte] = patch.unit;
     }
   }
   return page;

@@ -1,5 +1,8 @@
 #include "config/TextReader.h"
 
+#include <cstdio>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "config/ConfigTestUtil.h"
@@ -165,6 +168,55 @@ TEST(TextReader, AnsiCodePages) {
   TAnsiReader reader(*stream, cp932);
   EXPECT_EQ(ReadAll(reader), TWideString(u"a\0b\0", 4));
   EXPECT_THROW(TAnsiCodePage::Build("no-such-code-page"), EUnknownCodePage);
+}
+
+// Every byte and byte pair maps as Python's codec (Microsoft's tables) maps it; the five CP1252
+// bytes the codec leaves undefined are the C1 controls Windows gives them.
+TEST(TextReader, CodePageTablesMatchPythonCodecs) {
+  for (const char* codePage : {"cp1252", "cp932"}) {
+    SCOPED_TRACE(codePage);
+    const std::string script = std::string("python3 -c \"") +
+                               "import sys\n"
+                               "cp=sys.argv[1]\n"
+                               "for b in range(256):\n"
+                               " try:\n"
+                               "  s=bytes([b]).decode(cp)\n"
+                               "  print('%x %x'%(b,ord(s)));continue\n"
+                               " except UnicodeDecodeError: pass\n"
+                               " for t in range(256):\n"
+                               "  try: print('%x %x'%(b*256+t,ord(bytes([b,t]).decode(cp))))\n"
+                               "  except (UnicodeDecodeError,TypeError): pass\n"
+                               "\" " +
+                               codePage + " 2>/dev/null";
+    FILE* pipe = popen(script.c_str(), "r");
+    if (pipe == nullptr) GTEST_SKIP() << "python3 is not available";
+    std::map<unsigned, unsigned> expected;
+    unsigned code = 0, unit = 0;
+    while (std::fscanf(pipe, "%x %x", &code, &unit) == 2) expected[code] = unit;
+    pclose(pipe);
+    if (expected.empty()) GTEST_SKIP() << "python3 is not available";
+    EXPECT_GE(expected.size(), std::string(codePage) == "cp932" ? 9000u : 250u);
+    if (std::string(codePage) == "cp1252") {
+      for (unsigned byte : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du}) expected[byte] = byte;
+    }
+
+    std::map<unsigned, unsigned> ours;
+    TRef<TAnsiCodePage> page = TAnsiCodePage::Build(codePage);
+    for (unsigned lead = 0; lead < 256; ++lead) {
+      if (const TDBCSInfo* info = page->Lead(static_cast<uint8_t>(lead))) {
+        for (unsigned trail = 0; trail < 256; ++trail) {
+          if (info->trail[trail] != 0) ours[lead * 256 + trail] = info->trail[trail];
+        }
+      } else {
+        ours[lead] = page->Single(static_cast<uint8_t>(lead));
+      }
+    }
+    // Python decodes undefined single bytes of a double-byte page as errors; we give unit 0.
+    for (auto it = ours.begin(); it != ours.end();) {
+      it = it->second == 0 && !expected.contains(it->first) ? ours.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(ours, expected);
+  }
 }
 
 // A position goes only to the reader that made it, and brings that reader back.
