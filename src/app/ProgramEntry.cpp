@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "app/ProcessValues.h"
 #include "app/SwitchTable.h"
+#include "app/TimelineCommand.h"
 #include "foundation/CommonException.h"
 #include "foundation/Log.h"
 #include "platform/Display.h"
@@ -149,6 +151,10 @@ int OrvMain(int argc, const char* const* argv, const char* version) {
   try {
     platform::SetMainThread();
     InitProcessValues(argc, argv);
+    // "-timeline" prints the show's timeline and ends without a window.
+    if (HasSwitch("timeline")) {
+      return RunTimelineCommand(TimelineRequestOf(CommandsStorage()), std::cout, std::cerr);
+    }
     std::unique_ptr<TEntryHost> host = CreateDefaultEntryHost();
     exitCode = RunEntrySequence(*host, CommandsStorage());
   } catch (const std::exception& e) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +142,46 @@ TEST_F(TimelineCommand, ReportsFailures) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+// Runs a command line through the shell; returns its exit status and standard output.
+std::pair<int, std::string> Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, out};
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// The player itself: a package made by orvpack and the project file beside it print the same
+// timeline, without a display.
+TEST_F(TimelineCommand, PlayerPrintsTimelineOfOrvpackPackage) {
+  const fs::path player = fs::path(ORV_BINARY_DIR) / "orvplay";
+  const fs::path orvpack = fs::path(ORV_BINARY_DIR) / "orvpack";
+  if (!fs::exists(player) || !fs::exists(orvpack)) GTEST_SKIP() << "orvplay or orvpack not built";
+  fs::create_directories(m_dir / "show");
+  const std::string project = Write("show/Project.orv", kProject);
+  const std::string package = (m_dir / "show.dat").string();
+  const auto [packCode, packOut] =
+      Shell("'" + orvpack.string() + "' pack '" + (m_dir / "show").string() + "' -o '" + package +
+            "' --method deflate >/dev/null 2>&1");
+  ASSERT_EQ(packCode, 0) << packOut;
+  const std::string env = "ORV_NO_MESSAGEBOX=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+  const auto [code, out] =
+      Shell(env + "'" + player.string() + "' -timeline -exename '" + package + "'");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, kTimeline);
+  const auto [fileCode, fileOut] =
+      Shell(env + "'" + player.string() + "' -Timeline -filename '" + project + "' -seed 5");
+  EXPECT_EQ(fileCode, 0);
+  EXPECT_EQ(fileOut, kTimeline);
+  const auto [badCode, badOut] = Shell(env + "'" + player.string() + "' -timeline -filename '" +
+                                       package + ".missing' 2>/dev/null");
+  EXPECT_NE(badCode, 0);
+  EXPECT_EQ(badOut, "");
 }
 
 }  // namespace
