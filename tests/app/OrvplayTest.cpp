@@ -224,10 +224,15 @@ TEST_F(PlayerCopy, PaletteDisplayIsRefusedUnderXvfb) {
     Xvfb server(c.depth);
     if (!server.Spawned()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not report its display";
+    // SDL's X11 driver starts libdbus, which keeps a buffer to the end of the process by design;
+    // the leak checker of sanitizer builds is told so.
+    fs::path suppressions = m_dir / "lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
     TRunResult run = Run({"-filelog"}, {{"ORV_NO_MESSAGEBOX", "1"},
                                         {"SDL_VIDEODRIVER", ""},
                                         {"DISPLAY", server.Display()},
-                                        {"WAYLAND_DISPLAY", ""}});
+                                        {"WAYLAND_DISPLAY", ""},
+                                        {"LSAN_OPTIONS", "suppressions=" + suppressions.string()}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     if (c.refused) {
       EXPECT_NE(run.err.find("Slideshow Error: Currently you have 256 or 16 colors display mode.\n"
