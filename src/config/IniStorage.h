@@ -42,7 +42,8 @@ class TCommonIniItem : public TCommonObject {
   TCommonIniItem* Prev() const { return m_prev; }
   TCommonIniItem* Next() const { return m_next; }
 
-  // Moves the item to the end of `owner` (null: out of any collection).
+  // Moves the item to the end of `owner`; with null it leaves its collection and the caller
+  // owns it.
   void SetOwner(TIniCollection* owner);
   // Appends a copy of this item (with its whole subtree) to `target`.
   void CloneInto(TIniCollection& target) const;
