@@ -5,6 +5,13 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <string_view>
+#include <tuple>
+
+#include "config/IniStorage.h"
+#include "foundation/CaseFold.h"
+#include "foundation/Log.h"
+#include "foundation/Utf8.h"
 
 namespace orv {
 
@@ -42,6 +49,19 @@ std::optional<double> ScaleRatio(float s0, float s1) {
   if (!std::isfinite(r) || r < 0) return std::nullopt;
   return r;
 }
+
+constexpr std::u16string_view kOriginTexts[] = {u"slidebegin", u"preveffectend", u"nexteffectbegin",
+                                                u"slideend"};
+
+struct TSpeedKey {
+  TSpeedKind kind;
+  std::u16string_view key;
+};
+constexpr TSpeedKey kSpeedKeys[] = {
+    {TSpeedKind::Pan, u"PanSpeed"},
+    {TSpeedKind::Zoom, u"ZoomSpeed"},
+    {TSpeedKind::Rotation, u"RotateSpeed"},
+};
 
 }  // namespace
 
@@ -278,6 +298,37 @@ void TKeyPointList::Evaluate(double t) {
     m_current.positionX = lerp(p.positionX, q.positionX, fc);
     m_current.positionY = lerp(p.positionY, q.positionY, fc);
     m_current.depth = lerp(p.depth, q.depth, fc);
+  }
+}
+
+void TKeyPointList::ReadFromSection(const TCommonIniSection& section) {
+  Clear();
+  for (const TIniObject* object = section.FirstObject(); object != nullptr;
+       object = section.NextObject(*object)) {
+    if (LowerCase(object->ObjectClass()) != u"keypoint") continue;
+    const double offset = object->ReadReal(u"Time", 0);
+    const int origin = object->ReadChoiceNoCase(u"Origin", kOriginTexts, 0);
+    TKeyValues& v = m_current;
+    v.opacity = static_cast<float>(object->ReadReal(u"Opacity", 100));
+    v.angle = DegreesToRadians(static_cast<float>(object->ReadReal(u"Angle", 0)));
+    v.scaleX = static_cast<float>(object->ReadReal(u"ScaleX", 100));
+    v.scaleY = static_cast<float>(object->ReadReal(u"ScaleY", 100));
+    std::tie(v.positionX, v.positionY) = object->ReadRealPair(u"Position", {0.0f, 0.0f});
+    v.depth = static_cast<float>(object->ReadReal(u"ZPos", 0));
+    std::tie(v.centreX, v.centreY) = object->ReadRealPair(u"CenterPos", {0.0f, 0.0f});
+    v.angleX = DegreesToRadians(static_cast<float>(object->ReadReal(u"AngleX", 0)));
+    v.angleY = DegreesToRadians(static_cast<float>(object->ReadReal(u"AngleY", 0)));
+    AddKeyPoint(static_cast<TKeyOrigin>(origin), offset);
+  }
+  for (const TSpeedKey& speed : kSpeedKeys) {
+    GetSpeed(speed.kind);
+    const TIniIdent* ident = section.FindIdent(speed.key);
+    if (ident == nullptr) continue;
+    if (!LoadSpeed(speed.kind, ident->Value())) {
+      GlobalLog().WriteLine("Key points: the speed text of " + WideToUTF8(speed.key) + " in \"" +
+                            WideToUTF8(section.Name()) +
+                            "\" is malformed or does not fit its key points; linear motion used");
+    }
   }
 }
 

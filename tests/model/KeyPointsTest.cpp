@@ -1,5 +1,8 @@
 #include "model/KeyPoints.h"
 
+#include "config/IniStorage.h"
+#include "foundation/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -264,6 +267,68 @@ TEST(KeyPoints, SpeedStoragesFollowKeyPoints) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(list.FindSpeed(TSpeedKind::Pan), nullptr);
+}
+
+// Reading an object: its "keypoint" children in time order (degrees become radians, malformed
+// values take defaults, origins match in any case), then its speed texts, where a text that does
+// not fit the key points falls back to linear motion.
+TEST(KeyPoints, ReadsObjectSection) {
+  const std::string text =
+      "[slide1]\n"
+      "object pic: Picture\n"
+      "  PanSpeed=3;0;1000;2000;1;0;2;0.25;0.75;\n"
+      "  ZoomSpeed=3;0;x;\n"
+      "  RotateSpeed=2;0;2000;1;0;1;0.5;0.5;\n"
+      "  object k1: KeyPoint\n"
+      "    Opacity=0\n"
+      "    Angle=90\n"
+      "    AngleY=-45\n"
+      "  end\n"
+      "  object k2: keypoint\n"
+      "    Time=-1000\n"
+      "    Origin=nextEffectBegin\n"
+      "    Position=10,20\n"
+      "    CenterPos=1,2,3\n"
+      "    Opacity=abc\n"
+      "    ScaleX=50\n"
+      "  end\n"
+      "  object t: Text\n"
+      "    Time=1\n"
+      "  end\n"
+      "  object k3: KEYPOINT\n"
+      "    Time=2000.9\n"
+      "    Origin=later\n"
+      "  end\n"
+      "end\n";
+  TMemoryStream stream;
+  stream.WriteExact(text.data(), text.size());
+  stream.SetPosition(0);
+  TIniStorage document;
+  ASSERT_TRUE(document.LoadFromStream(stream));
+  const TIniObject* object = document.FindSection(u"slide1")->FirstObject();
+  ASSERT_NE(object, nullptr);
+
+  TFixedOwner owner;
+  TKeyPoints list(owner);
+  AddPoints(list, {{123, {}}});
+  list.ReadFromSection(*object);
+  ASSERT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Point(0).Time(), 0);
+  EXPECT_EQ(list.Point(0).Values().opacity, 0);
+  EXPECT_FLOAT_EQ(list.Point(0).Values().angle, std::numbers::pi_v<float> / 2);
+  EXPECT_FLOAT_EQ(list.Point(0).Values().angleY, -std::numbers::pi_v<float> / 4);
+  EXPECT_EQ(list.Point(1).Time(), 2000.9);
+  EXPECT_EQ(list.Point(1).Origin(), TKeyOrigin::SlideBegin);
+  EXPECT_EQ(list.Point(2).Time(), 4000);
+  EXPECT_EQ(list.Point(2).Values().opacity, 100);
+  EXPECT_EQ(list.Point(2).Values().positionX, 10);
+  EXPECT_EQ(list.Point(2).Values().positionY, 20);
+  EXPECT_EQ(list.Point(2).Values().centreX, 0);
+  EXPECT_EQ(list.Point(2).Values().scaleX, 50);
+
+  EXPECT_EQ(list.GetSpeed(TSpeedKind::Pan).SaveSpeed(), u"3;0;1000;2000;1;0;2;0.25;0.75;0;1;");
+  EXPECT_EQ(list.GetSpeed(TSpeedKind::Zoom).SaveSpeed(), u"3;0;2000;4000;1;0;2;0;1;0;1;");
+  EXPECT_EQ(list.GetSpeed(TSpeedKind::Rotation).SaveSpeed(), u"3;0;2000;4000;1;0;2;0;1;0;1;");
 }
 
 // The profile reaches its end value exactly and degenerates to a step for an empty span.
