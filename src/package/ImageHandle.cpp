@@ -78,25 +78,28 @@ int TImageHandle::LoadCount() {
 TRef<TPictureStore> TImageHandle::EnsureLoaded(TFileSource& source, std::u16string_view name) {
   std::lock_guard guard(m_lock);
   if (m_loadAttempted) return m_store;
-  m_loadAttempted = true;
   ++m_loadCount;
 
-  m_store = source.AskProviders(name);
-  if (m_store) return m_store;
-
+  TRef<TPictureStore> store = source.AskProviders(name);
   TPlaceholderReason reason = TPlaceholderReason::NotFound;
-  if (TObjectPtr<TStream> stream = OpenSourceStream(source, name)) {
-    reason = TPlaceholderReason::LoadError;
-    if (TPictureDecoder* decoder = g_decoder.load()) {
-      m_store = decoder->Decode(*stream, name, source.OrientationHook());
+  if (!store) {
+    if (TObjectPtr<TStream> stream = OpenSourceStream(source, name)) {
+      reason = TPlaceholderReason::LoadError;
+      if (TPictureDecoder* decoder = g_decoder.load()) {
+        store = decoder->Decode(*stream, name, source.OrientationHook());
+      }
     }
   }
-  if (!m_store) {
+  if (!store) {
     if (TPlaceholderPainter* painter = g_painter.load()) {
-      m_store = painter->Paint(PlaceholderLines(reason, name), kPlaceholderYellow, kPlaceholderBlue,
-                               kPlaceholderFactor);
+      store = painter->Paint(PlaceholderLines(reason, name), kPlaceholderYellow, kPlaceholderBlue,
+                             kPlaceholderFactor);
     }
   }
+  // Marked only once the load ran to its end: an error that escaped the decoder leaves the
+  // handle as it was, and the next request tries again.
+  m_store = std::move(store);
+  m_loadAttempted = true;
   return m_store;
 }
 

@@ -59,7 +59,8 @@ class TImageHandle : public TCommonRefObject {
   // the name, else the placeholder. Later calls (from any thread) wait for the first and share
   // its result. None when there is neither a picture nor a placeholder.
   TRef<TPictureStore> EnsureLoaded(TFileSource& source, std::u16string_view name);
-  // How many loads ran (0 or 1).
+  // How many loads were started: 1, unless an error escaped the decoder and a later request
+  // tried again.
   int LoadCount();
 
  protected:

@@ -27,11 +27,9 @@ TOrvUnpack::TOrvUnpack(std::string fileName, TPackageKeySetting key)
   }
   try {
     Open();
-  } catch (const TCommonException&) {
-    // Stream, decompression and text errors of the trailer or the directory: the file holds a
-    // package that cannot be read.
-    m_lastError = Wide(kFileDamagedText);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Stream, decompression, text and memory errors of the trailer or the directory: the file
+    // holds a package that cannot be read.
     m_lastError = Wide(kFileDamagedText);
   }
   if (!m_lastError.empty()) Close();

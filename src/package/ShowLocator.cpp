@@ -54,7 +54,7 @@ TOrvShowLocator::TOrvShowLocator(TFileAccessor* accessor, TWideString projectNam
       auto project = std::make_unique<TIniFile>();
       if (project->LoadFromStream(*stream)) m_project = std::move(project);
     }
-  } catch (const TCommonException&) {
+  } catch (const std::exception&) {
     // An empty, damaged or badly encoded project is no project; the caller says so.
     m_project.reset();
   }

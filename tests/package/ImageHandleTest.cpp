@@ -38,6 +38,7 @@ class TFakeDecoder : public TPictureDecoder {
     std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
     stream.ReadExact(bytes.data(), bytes.size());
     if (bytes.rfind("bad", 0) == 0) return nullptr;
+    if (bytes.rfind("throw", 0) == 0) throw EStreamReadError();
     return MakeRef<TFakeStore>(bytes);
   }
   std::atomic<int> decodes{0};
@@ -82,7 +83,7 @@ class ImageRegistry : public ::testing::Test {
     SetPictureDecoder(&m_decoder);
     SetPlaceholderPainter(&m_painter);
     m_source = MakeRef<TMemorySource>(std::map<std::u16string, std::string>{
-        {u"C:\\show\\a.jpg", "picture a"}, {u"broken.jpg", "bad bytes"}});
+        {u"C:\\show\\a.jpg", "picture a"}, {u"broken.jpg", "bad bytes"}, {u"throws.jpg", "throw"}});
   }
   void TearDown() override {
     SetPictureDecoder(nullptr);
@@ -146,6 +147,15 @@ TEST_F(ImageRegistry, Placeholders) {
   auto broken = OpenImage(accessor, u"broken.jpg");
   ASSERT_TRUE(broken);
   EXPECT_EQ(ContentOf(*broken), "Image load Error:|broken.jpg|Path:|");
+}
+
+// An error that escapes the decoder reaches the caller and leaves nothing behind.
+TEST_F(ImageRegistry, DecoderErrorsPropagateWithoutLeaks) {
+  TFileAccessor accessor(m_source);
+  EXPECT_THROW(OpenImage(accessor, u"throws.jpg"), EStreamReadError);
+  EXPECT_EQ(LivingImageHandleCount(), 0);
+  EXPECT_THROW(OpenImage(accessor, u"throws.jpg"), EStreamReadError);
+  EXPECT_EQ(m_painter.paints, 0);
 }
 
 TEST_F(ImageRegistry, NoPainterMeansNoPicture) {
