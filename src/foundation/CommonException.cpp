@@ -1,9 +1,11 @@
 #include "foundation/CommonException.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -92,9 +94,10 @@ void OrvAssertFailed(std::string_view message, const char* file, int line) {
   Assert(message, SourcePathOf(file != nullptr ? file : ""), line);
 }
 
-std::string ExceptionReportText(const std::exception& e, const void* address) {
-  const auto* common = dynamic_cast<const TCommonException*>(&e);
-  std::string className = common != nullptr ? common->ClassName() : "Exception";
+namespace {
+
+// "Exception <class>  in module <file> at <8 hex digits>"
+std::string ReportHead(const std::string& className, const void* address) {
   std::string moduleName;
   uintptr_t relative = 0;
   Dl_info info{};
@@ -109,9 +112,30 @@ std::string ExceptionReportText(const std::exception& e, const void* address) {
   char addressText[16];
   std::snprintf(addressText, sizeof addressText, "%08X",
                 static_cast<unsigned>(relative & 0xFFFFFFFFu));
-  std::string text = "Exception " + className + "  in module " + moduleName + " at " + addressText +
-                     ".\r\n" + e.what() + ".\r\n";
+  return "Exception " + className + "  in module " + moduleName + " at " + addressText;
+}
+
+}  // namespace
+
+std::string ExceptionReportText(const std::exception& e, const void* address) {
+  const auto* common = dynamic_cast<const TCommonException*>(&e);
+  std::string className = common != nullptr ? common->ClassName() : "Exception";
+  std::string text = ReportHead(className, address) + ".\r\n" + e.what() + ".\r\n";
   if (text.size() > 1024) text.resize(1024);
+  return text;
+}
+
+std::string ReportNonException() {
+  std::string className = "Object";
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    className = status == 0 && demangled != nullptr ? demangled : type->name();
+    std::free(demangled);
+  }
+  std::string text = ReportHead(className, nullptr);
+  if (text.size() > 1024) text.resize(1024);
+  ReportError(text, TReportKind::Exception);
   return text;
 }
 

@@ -100,6 +100,10 @@ std::string ReportException(const std::exception& e);
 std::string ReportException(const std::exception& e, const void* address);
 // Builds the report text without reporting it.
 std::string ExceptionReportText(const std::exception& e, const void* address);
+// The report of a thrown object that is not an exception, for `catch (...)`: only the part up to
+// the address ("Exception <type>  in module <file> at 00000000"), the type as the run-time names
+// it. Call it inside the handler.
+std::string ReportNonException();
 
 }  // namespace orv
 

@@ -147,6 +147,14 @@ TEST(CommonException, ReportException) {
   std::string text = ExceptionReportText(std::runtime_error("lib"), nullptr);
   EXPECT_NE(text.find(" at 00000000.\r\nlib.\r\n"), std::string::npos) << text;
 
+  // A thrown object that is not an exception gets the part up to the address only.
+  try {
+    throw 42;
+  } catch (...) {
+    EXPECT_EQ(ReportNonException(), "Exception int  in module orv_foundation_tests at 00000000");
+  }
+  EXPECT_EQ(recorder.boxes.size(), 2u);
+
   // The report is capped at 1024 characters.
   EXPECT_EQ(ExceptionReportText(ETestFailure(std::string(3000, 'x')), nullptr).size(), 1024u);
 }
