@@ -20,6 +20,9 @@ class TDrawItem : public TCommonObject {
   virtual void Draw(TDeviceDrawer& drawer) = 0;
 
   void SetChanged(bool changed) { m_changed = changed; }
+  // The two flags one by one: what changed in the item's settings, and in its drawn appearance.
+  bool Changed() const { return m_changed; }
+  bool ChangedSecond() const { return m_changedSecond; }
   void SetChangedSecond(bool changed) { m_changedSecond = changed; }
   // Set by a slide while it holds a visible viewport with a visible, non-transparent mask; the GPU
   // drawer then draws the item through off-screen tiles, the software drawer ignores it.
