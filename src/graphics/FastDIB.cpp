@@ -66,7 +66,9 @@ const TBitmapClass& TDibBitmap::StaticClass() {
 }
 
 TDibBitmap::TDibBitmap(TFastDIB* dib, const TCommonPixelFormat* format, bool owned)
-    : TSysBitmap({CheckedDib(dib, format)->Width(), dib->Height()}, DibRows(*dib), format),
+    // Every argument checks the DIB itself: their order of evaluation is unspecified.
+    : TSysBitmap({CheckedDib(dib, format)->Width(), CheckedDib(dib, format)->Height()},
+                 DibRows(*CheckedDib(dib, format)), format),
       m_dib(dib),
       m_owned(owned) {}
 

@@ -190,7 +190,9 @@ TScanLines DirectRows(TDirectBitmap& bitmap) {
 }  // namespace
 
 TSysDirectWrapper::TSysDirectWrapper(TDirectBitmap* bitmap, bool owned)
-    : TSysBitmap(CheckedDirect(bitmap)->Size(), DirectRows(*bitmap), &bitmap->Format()),
+    // Every argument checks the bitmap itself: their order of evaluation is unspecified.
+    : TSysBitmap(CheckedDirect(bitmap)->Size(), DirectRows(*CheckedDirect(bitmap)),
+                 &CheckedDirect(bitmap)->Format()),
       m_bitmap(bitmap),
       m_owned(owned) {}
 

@@ -170,71 +170,91 @@ void ResizeReference(const TSysBitmap& src, TSysBitmap& dst) {
   }
 }
 
-// Per destination column: byte offsets of the two source pixels and the fraction.
-struct TBilinearColumn {
-  uint32_t Offset0, Offset1;
-  uint32_t Fraction;
+// Per destination column, in separate arrays so that eight columns load at once: the byte
+// offsets of the two source pixels and the fraction.
+struct TBilinearColumns {
+  std::vector<uint32_t> Offset0, Offset1, Fraction;
 };
 
 template <int N>
 void BilinearRowScalar(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
-                       const TBilinearColumn* columns, int32_t count, uint32_t fv) {
-  for (int32_t x = 0; x < count; ++x, out += N) {
-    const TBilinearColumn& c = columns[x];
-    const TBilinearWeights k = BilinearWeights(c.Fraction, fv);
+                       const TBilinearColumns& columns, int32_t first, int32_t count, uint32_t fv) {
+  for (int32_t x = first; x < count; ++x, out += N) {
+    const TBilinearWeights k = BilinearWeights(columns.Fraction[x], fv);
+    const uint32_t o0 = columns.Offset0[x], o1 = columns.Offset1[x];
     // Each channel sum is below 255 * 65537 < 2^32.
     for (int ch = 0; ch < N; ++ch) {
-      const uint32_t sum = k.W00 * r0[c.Offset0 + ch] + k.W10 * r0[c.Offset1 + ch] +
-                           k.W01 * r1[c.Offset0 + ch] + k.W11 * r1[c.Offset1 + ch];
+      const uint32_t sum =
+          k.W00 * r0[o0 + ch] + k.W10 * r0[o1 + ch] + k.W01 * r1[o0 + ch] + k.W11 * r1[o1 + ch];
       out[ch] = static_cast<uint8_t>(sum >> 16);
     }
   }
 }
 
 #if ORV_HAVE_X86_KERNELS
-// Two source pixels side by side widen to eight 32-bit lanes, multiplied by their weights in one
-// instruction per source row; the halves are then added.
+__attribute__((target("avx2"))) inline __m256i ChannelLanes(__m256i pixels, __m128i shift,
+                                                            __m256i byteMask) {
+  return _mm256_and_si256(_mm256_srl_epi32(pixels, shift), byteMask);
+}
+
+// Eight destination pixels at a time: their weights are computed in 32-bit lanes (the products
+// stay below 2^32), the four source pixels of each are gathered, and every channel is summed in
+// its own lanes (below 255 * 65537 < 2^24) before the four are put back together.
 __attribute__((target("avx2"))) void BilinearRow32Avx2(const uint8_t* r0, const uint8_t* r1,
-                                                       uint8_t* out, const TBilinearColumn* columns,
-                                                       int32_t count, uint32_t fv) {
-  const uint32_t top = 65536 - fv;
-  const uint32_t bottom = fv + 1;
-  for (int32_t x = 0; x < count; ++x, out += 4) {
-    const TBilinearColumn& c = columns[x];
-    const uint32_t w10 = static_cast<uint32_t>((uint64_t{top} * c.Fraction) >> 16);
-    const uint32_t w11 = static_cast<uint32_t>((uint64_t{bottom} * c.Fraction) >> 16);
-    uint32_t p00, p10, p01, p11;
-    std::memcpy(&p00, r0 + c.Offset0, 4);
-    std::memcpy(&p10, r0 + c.Offset1, 4);
-    std::memcpy(&p01, r1 + c.Offset0, 4);
-    std::memcpy(&p11, r1 + c.Offset1, 4);
-    const __m256i upper = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(
-        _mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p10))));
-    const __m256i lower = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(
-        _mm_cvtsi32_si128(static_cast<int>(p01)), _mm_cvtsi32_si128(static_cast<int>(p11))));
-    const __m256i weightUpper = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w10)),
-                                                 _mm_set1_epi32(static_cast<int>(top - w10)));
-    const __m256i weightLower = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w11)),
-                                                 _mm_set1_epi32(static_cast<int>(bottom - w11)));
-    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(upper, weightUpper),
-                                         _mm256_mullo_epi32(lower, weightLower));
-    __m128i total = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    total = _mm_srli_epi32(total, 16);
-    total = _mm_packus_epi16(_mm_packus_epi32(total, total), total);
-    const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(total));
-    std::memcpy(out, &pixel, 4);
+                                                       uint8_t* out,
+                                                       const TBilinearColumns& columns,
+                                                       int32_t first, int32_t count, uint32_t fv) {
+  const __m256i top = _mm256_set1_epi32(static_cast<int>(65536 - fv));
+  const __m256i bottom = _mm256_set1_epi32(static_cast<int>(fv + 1));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const auto* base0 = reinterpret_cast<const int*>(r0);
+  const auto* base1 = reinterpret_cast<const int*>(r1);
+  const auto* offsets0 = reinterpret_cast<const __m256i*>(columns.Offset0.data());
+  const auto* offsets1 = reinterpret_cast<const __m256i*>(columns.Offset1.data());
+  const auto* fractions = reinterpret_cast<const __m256i*>(columns.Fraction.data());
+  int32_t x = first;
+  for (; x + 8 <= count; x += 8, out += 32) {
+    // x counts 32-bit elements; the pointers step by eight of them.
+    const __m256i offset0 = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(offsets0) + x));
+    const __m256i offset1 = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(offsets1) + x));
+    const __m256i fu = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(fractions) + x));
+    const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(top, fu), 16);
+    const __m256i w00 = _mm256_sub_epi32(top, w10);
+    const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(bottom, fu), 16);
+    const __m256i w01 = _mm256_sub_epi32(bottom, w11);
+    const __m256i p00 = _mm256_i32gather_epi32(base0, offset0, 1);
+    const __m256i p10 = _mm256_i32gather_epi32(base0, offset1, 1);
+    const __m256i p01 = _mm256_i32gather_epi32(base1, offset0, 1);
+    const __m256i p11 = _mm256_i32gather_epi32(base1, offset1, 1);
+    __m256i result = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+      const __m128i count8 = _mm_cvtsi32_si128(shift);
+      __m256i sum = _mm256_mullo_epi32(w00, ChannelLanes(p00, count8, byteMask));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w10, ChannelLanes(p10, count8, byteMask)));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w01, ChannelLanes(p01, count8, byteMask)));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w11, ChannelLanes(p11, count8, byteMask)));
+      result = _mm256_or_si256(result, _mm256_sll_epi32(_mm256_srli_epi32(sum, 16), count8));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
   }
+  BilinearRowScalar<4>(r0, r1, out, columns, x, count, fv);
 }
 #endif
 
 template <int N>
 void ResizeFast(const TSysBitmap& src, TSysBitmap& dst) {
   const int32_t w = src.Width(), h = src.Height(), W = dst.Width(), H = dst.Height();
-  std::vector<TBilinearColumn> columns(static_cast<size_t>(W));
+  TBilinearColumns columns;
+  for (auto* v : {&columns.Offset0, &columns.Offset1, &columns.Fraction})
+    v->resize(static_cast<size_t>(W));
   for (int32_t x = 0; x < W; ++x) {
     const TBilinearAxis u = BilinearSample(x, w, W);
-    columns[x] = {static_cast<uint32_t>(u.Index) * N, static_cast<uint32_t>(u.Next) * N,
-                  u.Fraction};
+    columns.Offset0[x] = static_cast<uint32_t>(u.Index) * N;
+    columns.Offset1[x] = static_cast<uint32_t>(u.Next) * N;
+    columns.Fraction[x] = u.Fraction;
   }
   auto row = &BilinearRowScalar<N>;
 #if ORV_HAVE_X86_KERNELS
@@ -244,8 +264,7 @@ void ResizeFast(const TSysBitmap& src, TSysBitmap& dst) {
 #endif
   for (int32_t y = 0; y < H; ++y) {
     const TBilinearAxis v = BilinearSample(y, h, H);
-    row(src.ScanLine(v.Index), src.ScanLine(v.Next), dst.ScanLine(y), columns.data(), W,
-        v.Fraction);
+    row(src.ScanLine(v.Index), src.ScanLine(v.Next), dst.ScanLine(y), columns, 0, W, v.Fraction);
     if (!dst.DoProgress(static_cast<float>(y + 1) / static_cast<float>(H))) return;
   }
 }
