@@ -232,6 +232,15 @@ TEST_F(PackageRoundTrip, OrvPackPackagesReadThroughTheReference) {
                 0)
           << errors;
       EXPECT_EQ(Tree(folder.File("ref")), expected);
+      const std::string info = Output(OrvPack() + " info " + Quote(package), folder);
+      EXPECT_NE(info.find(*layout ? "layout: program file\npackage base: 4096\n"
+                                  : "layout: data file\npackage base: 0\n"),
+                std::string::npos)
+          << info;
+      EXPECT_NE(
+          info.find("relocation delta: " + std::string(*layout ? "4096" : "0") + "\nversion: 3\n"),
+          std::string::npos)
+          << info;
       if (*layout) {
         EXPECT_EQ(ReadFile(package).substr(0, 4096), Bytes(4096, 7));
         EXPECT_TRUE((fs::status(package).permissions() & fs::perms::owner_exec) != fs::perms::none);
