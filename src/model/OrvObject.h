@@ -201,6 +201,7 @@ class TOrvObject : public TOrvParams {
   const TWideString& Guid() const { return m_guid; }
   const TWideString& Action() const { return m_action; }
   bool TransparentForClick() const { return m_transparentForClick; }
+  void SetTransparentForClick(bool transparent) { m_transparentForClick = transparent; }
   double DeltaTime1() const { return m_deltaTime1; }
   double DeltaTime2() const { return m_deltaTime2; }
   const TOrvShadowParams& Shadow() const { return m_shadow; }
