@@ -26,7 +26,9 @@ int RunEntrySequence(TEntryHost& host, const TCommandsStorage& storage) {
   std::optional<int> bitsPerPixel = host.DisplayBitsPerPixel();
   if (!bitsPerPixel) {
     if (!WantsHeadlessRun(storage)) {
-      std::fprintf(stderr, "orv: no display can be opened; nothing to play on\n");
+      std::string reason = host.DisplayError();
+      std::fprintf(stderr, "orv: no display can be opened%s%s%s; nothing to play on\n",
+                   reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
       return 1;
     }
   } else if (*bitsPerPixel < 16) {
@@ -102,6 +104,11 @@ namespace {
 class TDefaultEntryHost : public TEntryHost {
  public:
   std::optional<int> DisplayBitsPerPixel() override { return platform::DisplayBitsPerPixel(); }
+  std::string DisplayError() override {
+    std::string error;
+    platform::StartVideo(&error);
+    return error;
+  }
   void ShowMessageBox(const platform::TMessageBoxRequest& request) override {
     platform::ShowMessageBox(request);
   }

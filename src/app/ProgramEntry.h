@@ -27,6 +27,8 @@ class TEntryHost {
 
   // Step 1: bits per pixel of the display; empty when no display can be reached.
   virtual std::optional<int> DisplayBitsPerPixel() = 0;
+  // Why no display could be reached, for the message; may be empty.
+  virtual std::string DisplayError() { return {}; }
   virtual void ShowMessageBox(const platform::TMessageBoxRequest& request) = 0;
   // Step 2: the logs the switches choose.
   virtual std::unique_ptr<TLog> CreateFileLog();
