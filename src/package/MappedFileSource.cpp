@@ -1,5 +1,8 @@
 #include "package/MappedFileSource.h"
 
+#include <vector>
+
+#include "config/IniStorage.h"
 #include "foundation/CaseFold.h"
 #include "foundation/FileStream.h"
 #include "foundation/Utf8.h"
@@ -102,6 +105,27 @@ void TMappedFileSource::LoadRotationMap(std::span<const TWideString> lines) {
       return Rotation(name, width, height);
     });
   }
+}
+
+namespace {
+
+// Every line of a section that carries text: key lines, comments and plain text lines alike.
+std::vector<TWideString> SectionLines(const TCommonIniSection& section) {
+  std::vector<TWideString> lines;
+  for (const TCommonIniItem* item = section.First(); item != nullptr; item = item->Next()) {
+    if (!item->RawLine().empty()) lines.emplace_back(item->RawLine());
+  }
+  return lines;
+}
+
+}  // namespace
+
+void TMappedFileSource::LoadFileMap(const TCommonIniSection& section) {
+  LoadFileMap(SectionLines(section));
+}
+
+void TMappedFileSource::LoadRotationMap(const TCommonIniSection& section) {
+  LoadRotationMap(SectionLines(section));
 }
 
 std::optional<TWideString> TMappedFileSource::MappedName(std::u16string_view name) const {

@@ -22,14 +22,6 @@ std::mutex g_lock;
 TShowSourceFactory g_sourceFactory;
 std::optional<std::pair<std::string, std::string>> g_replacePair;
 
-std::vector<TWideString> SectionLines(const TIniSection& section) {
-  std::vector<TWideString> lines;
-  for (const TCommonIniItem* item = section.First(); item != nullptr; item = item->Next()) {
-    if (!item->RawLine().empty()) lines.emplace_back(item->RawLine());
-  }
-  return lines;
-}
-
 TWideString LowerPath(const std::string& path) {
   try {
     return LowerCase(UTF8ToWide(path));
@@ -63,10 +55,10 @@ TOrvShowLocator::TOrvShowLocator(TFileAccessor* accessor, TWideString projectNam
   m_version = m_project->ReadString(u"Main", u"OrvVersion");
   if (auto* mapped = dynamic_cast<TMappedFileSource*>(&m_accessor->Source())) {
     if (const TIniSection* section = m_project->FindSection(u"FileMap")) {
-      mapped->LoadFileMap(SectionLines(*section));
+      mapped->LoadFileMap(*section);
     }
     if (const TIniSection* section = m_project->FindSection(u"RotationState")) {
-      mapped->LoadRotationMap(SectionLines(*section));
+      mapped->LoadRotationMap(*section);
     }
   }
 }
