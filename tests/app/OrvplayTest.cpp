@@ -81,7 +81,10 @@ class PlayerCopy : public testing::Test {
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = Environment(env);
+    // The player's instance lock file goes into the test's folder and away with it.
+    std::map<std::string, std::string> changes = {{"XDG_RUNTIME_DIR", m_dir.string()}};
+    for (const auto& [name, value] : env) changes[name] = value;
+    std::vector<std::string> envStrings = Environment(changes);
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
