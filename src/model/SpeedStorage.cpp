@@ -211,16 +211,23 @@ bool TSpeedStorage::LoadSpeed(std::u16string_view text) {
 std::string FormatSpeedReal(double value) {
   if (!std::isfinite(value)) value = 0;
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.16f", value);
-  std::string text(buffer);
+  const int written = std::snprintf(buffer, sizeof buffer, "%.16f", value);
+  size_t length = written > 0 ? std::min(static_cast<size_t>(written), sizeof buffer - 1) : 0;
   const char point = *std::localeconv()->decimal_point;
-  std::replace(text.begin(), text.end(), point, '.');
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
+  bool hasPoint = false;
+  for (size_t i = 0; i < length; ++i) {
+    if (buffer[i] == point) {
+      buffer[i] = '.';
+      hasPoint = true;
+    }
   }
-  if (text == "-0") text = "0";
-  return text;
+  if (hasPoint) {
+    while (length > 0 && buffer[length - 1] == '0') --length;
+    if (length > 0 && buffer[length - 1] == '.') --length;
+  }
+  // A tiny negative value rounds to "-0", which reads as 0.
+  if (length == 2 && buffer[0] == '-' && buffer[1] == '0') return "0";
+  return std::string(buffer, length);
 }
 
 TWideString TSpeedStorage::SaveSpeed() const {
