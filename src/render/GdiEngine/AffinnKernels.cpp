@@ -1,5 +1,7 @@
 #include "render/GdiEngine/AffinnKernels.h"
 
+#include <immintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -7,8 +9,70 @@ namespace orv::affinn {
 
 namespace {
 
+// Bilinear interior rows with AVX2: two pixels per step, each channel in a 32-bit lane. The
+// arithmetic is the scalar one rewritten exactly: (a * (65536 - w) + b * w) >> 16 equals
+// ((a << 16) + (b - a) * w) >> 16, whose parts never leave 32 bits.
+#define ORV_AVX2 __attribute__((target("avx2")))
+#define ORV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+ORV_AVX2_INLINE __m256i LerpAvx2(__m256i a, __m256i b, __m256i w) {
+  const __m256i diff = _mm256_mullo_epi32(_mm256_sub_epi32(b, a), w);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(a, 16), diff), 16);
+}
+
+// Two pixels' channels, one per 32-bit lane.
+ORV_AVX2_INLINE __m256i PairAvx2(uint32_t first, uint32_t second) {
+  return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(uint64_t(first) | uint64_t(second) << 32)));
+}
+
+template <TSampling S, TSourceKind K>
+ORV_AVX2 void FillRowBilinearAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t v,
+                                  const TPictureJob& job) {
+  const TSourceView& src = job.Source;
+  const int64_t du = job.DuDx, dv = job.DvDx;
+  const int32_t opacity = job.Opacity;
+  const uint32_t tint = job.TintColor;
+  auto tap = [](int64_t value, int32_t size) {
+    return S == TSampling::CentreBilinear ? CentreTap(value, size) : CornerTap(value, size);
+  };
+  int32_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    const TTap xa = tap(u, src.Width), ya = tap(v, src.Height);
+    const TTap xb = tap(u + du, src.Width), yb = tap(v + dv, src.Height);
+    const uint32_t* a0 = src.Rows[ya.I0];
+    const uint32_t* a1 = src.Rows[ya.I1];
+    const uint32_t* b0 = src.Rows[yb.I0];
+    const uint32_t* b1 = src.Rows[yb.I1];
+    const __m256i wx = _mm256_setr_epi32(int(xa.W), int(xa.W), int(xa.W), int(xa.W), int(xb.W),
+                                         int(xb.W), int(xb.W), int(xb.W));
+    const __m256i wy = _mm256_setr_epi32(int(ya.W), int(ya.W), int(ya.W), int(ya.W), int(yb.W),
+                                         int(yb.W), int(yb.W), int(yb.W));
+    const __m256i top =
+        LerpAvx2(PairAvx2(a0[xa.I0], b0[xb.I0]), PairAvx2(a0[xa.I1], b0[xb.I1]), wx);
+    const __m256i bottom =
+        LerpAvx2(PairAvx2(a1[xa.I0], b1[xb.I0]), PairAvx2(a1[xa.I1], b1[xb.I1]), wx);
+    const __m256i out = LerpAvx2(top, bottom, wy);
+    const __m128i packed16 =
+        _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    const uint64_t pixels = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(packed16, packed16)));
+    Put<K>(dst + i, uint32_t(pixels), opacity, tint);
+    Put<K>(dst + i + 1, uint32_t(pixels >> 32), opacity, tint);
+    u += 2 * du;
+    v += 2 * dv;
+  }
+  if (i < count) Put<K>(dst + i, Sample<S>(src, u, v), opacity, tint);
+}
+
+bool HasAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
 template <TSampling S, TSourceKind K>
 TRowFiller Pick(bool test) {
+  if constexpr (S != TSampling::Nearest) {
+    if (!test && HasAvx2()) return &FillRowBilinearAvx2<S, K>;
+  }
   return test ? &FillRow<S, K, true> : &FillRow<S, K, false>;
 }
 

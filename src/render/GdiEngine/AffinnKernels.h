@@ -171,16 +171,24 @@ struct TTap {
   uint32_t W;
 };
 
+inline TTap CornerTap(int64_t value, int32_t size) {
+  const int64_t whole = FixedFloor(value);
+  return {ClampIndex(whole, size), ClampIndex(whole + 1, size), uint32_t(value & 0xFFFF)};
+}
+
+// Centre-aligned: with a fraction below one half the columns are the integer part and the one
+// before it, weight fraction + 0.5, else that column and the next, weight fraction - 0.5. This is
+// the corner-aligned tap half a pixel to the left, which needs no branch.
 inline TTap CentreTap(int64_t value, int32_t size) {
+  return CornerTap(value - 0x8000, size);
+}
+
+// The centre-aligned tap as the rule states it, for the reference path.
+inline TTap CentreTapReference(int64_t value, int32_t size) {
   const int64_t whole = FixedFloor(value);
   const uint32_t frac = uint32_t(value & 0xFFFF);
   if (frac < 0x8000) return {ClampIndex(whole - 1, size), ClampIndex(whole, size), frac + 0x8000};
   return {ClampIndex(whole, size), ClampIndex(whole + 1, size), frac - 0x8000};
-}
-
-inline TTap CornerTap(int64_t value, int32_t size) {
-  const int64_t whole = FixedFloor(value);
-  return {ClampIndex(whole, size), ClampIndex(whole + 1, size), uint32_t(value & 0xFFFF)};
 }
 
 template <TSampling S>
@@ -204,10 +212,10 @@ inline uint32_t Sample(const TSourceView& src, int64_t u, int64_t v) {
 inline uint32_t SampleReference(const TSourceView& src, TSampling sampling, int64_t u, int64_t v) {
   if (sampling == TSampling::Nearest)
     return src.Rows[ClampIndex(FixedFloor(v), src.Height)][ClampIndex(FixedFloor(u), src.Width)];
-  const TTap tx =
-      sampling == TSampling::CentreBilinear ? CentreTap(u, src.Width) : CornerTap(u, src.Width);
-  const TTap ty =
-      sampling == TSampling::CentreBilinear ? CentreTap(v, src.Height) : CornerTap(v, src.Height);
+  const TTap tx = sampling == TSampling::CentreBilinear ? CentreTapReference(u, src.Width)
+                                                        : CornerTap(u, src.Width);
+  const TTap ty = sampling == TSampling::CentreBilinear ? CentreTapReference(v, src.Height)
+                                                        : CornerTap(v, src.Height);
   return BilerpReference(src.Rows[ty.I0][tx.I0], src.Rows[ty.I0][tx.I1], src.Rows[ty.I1][tx.I0],
                          src.Rows[ty.I1][tx.I1], int32_t(tx.W), int32_t(ty.W));
 }
