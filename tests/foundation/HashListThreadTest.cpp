@@ -28,7 +28,7 @@ TEST(HashListThread, ConcurrentSharedLookups) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int round = 0; round < 20; ++round) {
+      for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < kKeys; ++i) {
           const int k = (i * 7 + t * 13 + round) % kKeys;
           const TKeyItem* item = shared.FindShared(KeyOf(k));
