@@ -1,8 +1,9 @@
 // Package reading speed, each figure beside the cost of plainly copying the same bytes:
 //  - opening a package of 2,000 entries (trailer, directory inflate and parse, first entry read)
 //    against reading the whole package file;
-//  - orvpack extract of a large package of stored entries against cp of the same file, and
-//    orvpack cat of one large entry against cat.
+//  - orvpack extract of a large package of stored entries against cp of the same file and cp -r
+//    of the files it holds, and orvpack cat of its largest entry (half the package) against cat
+//    of the whole package file.
 // The large package is ORV_BENCH_EXTRACT_MB megabytes (1024 unless set), written once per run.
 
 #include <benchmark/benchmark.h>
@@ -97,7 +98,6 @@ const std::string& LargePackage() {
     const std::string file = (Folder() / "large.dat").string();
     const std::string command = OrvPack() + " pack " + show.string() + " -o " + file;
     if (std::system(command.c_str()) != 0) std::abort();
-    fs::remove_all(show);
     return file;
   }();
   return path;
@@ -155,6 +155,13 @@ void BM_CopyPackageFile(benchmark::State& state) {
   RunTimed(state, "cp " + LargePackage() + " " + out.string(), out);
 }
 BENCHMARK(BM_CopyPackageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Baseline: copying the same files as a tree (creating many files costs more than one big one).
+void BM_CopyShowTree(benchmark::State& state) {
+  const fs::path out = Folder() / "tree";
+  RunTimed(state, "cp -r " + (Folder() / "large").string() + " " + out.string(), out);
+}
+BENCHMARK(BM_CopyShowTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_OrvPackCatBigEntry(benchmark::State& state) {
   const fs::path out = Folder() / "cat.bin";
