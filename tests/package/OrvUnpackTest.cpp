@@ -79,6 +79,8 @@ TEST(OrvUnpack, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(reader->EntryNames(), (std::vector<TWideString>{u"Project.orv", u"C:\\pics\\a<1>.jpg",
                                                               u"C:\\music\\song.mp3", u"empty"}));
     EXPECT_FALSE(source->Open(u"C:\\pics\\missing.jpg"));
+    // Pictures of a package are shared whatever the case of the name.
+    EXPECT_EQ(source->ImageKey(u"c:\\PICS\\a[1].JPG"), source->ImageKey(u"C:\\pics\\a[1].jpg"));
   }
 }
 
