@@ -2,13 +2,16 @@
 // 1/2-scale decode) and decoding it whole, against the JPEG library's own decoder program djpeg
 // at the same scale and DCT in the same run. djpeg also pays for starting a process, reading the
 // file and writing its output to /dev/null; the in-process libjpeg loop below is the tighter
-// baseline (the same library calls with nothing around them). Rates are output pixels per second,
-// all in wall-clock time.
+// baseline (the same library calls with nothing around them). Rates are output pixels per second
+// of CPU time (this process's for ours and the library loop, the child's for djpeg), because the
+// machines these run on are shared and wall-clock time mostly measures the neighbours.
 //
 // The picture is the shared landscape photograph enlarged to 6000 x 4000 with a little grain,
 // written at quality 90 (ImageMagick), so the decoder sees photographic detail.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,19 @@ const std::vector<uint8_t>& PictureBytes() {
   return bytes;
 }
 
+double ProcessCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 int32_t LevelForOutput() {
   return ChooseMipLevel(6000, 4000, kOutputWidth, kOutputHeight);
 }
@@ -70,6 +86,7 @@ void BM_OrvJpegLevel(benchmark::State& state, bool forOutput) {
   int64_t pixels = 0;
   int64_t keptBytes = 0;
   for (auto _ : state) {
+    const double start = ProcessCpuSeconds();
     TMemoryStream stream;
     stream.WriteExact(bytes.data(), bytes.size());
     stream.SetPosition(0);
@@ -78,18 +95,22 @@ void BM_OrvJpegLevel(benchmark::State& state, bool forOutput) {
     pixels = int64_t(bitmap.Width()) * bitmap.Height();
     keptBytes = int64_t(bytes.size()) + pixels * 3;
     benchmark::DoNotOptimize(&bitmap);
+    state.SetIterationTime(ProcessCpuSeconds() - start);
   }
   state.counters["level"] = level;
   state.counters["kept_MiB"] = double(keptBytes) / (1 << 20);
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-// The library alone: the same settings, rows into one reused buffer.
-void BM_LibjpegLevel(benchmark::State& state, bool forOutput) {
+// The library alone with the same settings. Into memory: every row kept in one picture buffer,
+// as a store must. Rows discarded: each row written over the last, as djpeg does before it
+// writes the row out; the difference is the cost of holding the decoded picture (its pages).
+void BM_LibjpegLevel(benchmark::State& state, bool forOutput, bool keepRows) {
   const std::vector<uint8_t>& bytes = PictureBytes();
   const int32_t level = forOutput ? LevelForOutput() : 0;
   int64_t pixels = 0;
   for (auto _ : state) {
+    const double start = ProcessCpuSeconds();
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -102,15 +123,18 @@ void BM_LibjpegLevel(benchmark::State& state, bool forOutput) {
     info.do_block_smoothing = FALSE;
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    std::vector<uint8_t> picture(size_t(info.output_width) * info.output_height * 3);
+    std::vector<uint8_t> picture(size_t(info.output_width) * 3 *
+                                 (keepRows ? info.output_height : 1));
     while (info.output_scanline < info.output_height) {
-      JSAMPROW row = picture.data() + size_t(info.output_scanline) * info.output_width * 3;
+      JSAMPROW row =
+          picture.data() + (keepRows ? size_t(info.output_scanline) * info.output_width * 3 : 0);
       jpeg_read_scanlines(&info, &row, 1);
     }
     pixels = int64_t(info.output_width) * info.output_height;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(picture.data());
+    state.SetIterationTime(ProcessCpuSeconds() - start);
   }
   state.SetItemsProcessed(state.iterations() * pixels);
 }
@@ -121,7 +145,9 @@ void BM_Djpeg(benchmark::State& state, bool forOutput) {
   const std::string command = "djpeg -dct fast -scale 1/" + std::to_string(1 << level) + " '" +
                               PicturePath() + "' > /dev/null";
   for (auto _ : state) {
+    const double start = ChildrenCpuSeconds();
     if (std::system(command.c_str()) != 0) state.SkipWithError("djpeg failed");
+    state.SetIterationTime(ChildrenCpuSeconds() - start);
   }
   const int64_t side = int64_t{1} << level;
   state.SetItemsProcessed(state.iterations() * ((6000 + side - 1) / side) *
@@ -130,15 +156,21 @@ void BM_Djpeg(benchmark::State& state, bool forOutput) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_OrvJpegLevel, for_1920x1080, true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LibjpegLevel, for_1920x1080, true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Djpeg, for_1920x1080, true)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OrvJpegLevel, whole, false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LibjpegLevel, whole, false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Djpeg, whole, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+// CPU time measured by each benchmark itself, five runs each for a median.
+#define ORV_JPEG_BENCH(...)           \
+  BENCHMARK_CAPTURE(__VA_ARGS__)      \
+      ->UseManualTime()               \
+      ->Unit(benchmark::kMillisecond) \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly()
+
+ORV_JPEG_BENCH(BM_OrvJpegLevel, for_1920x1080, true);
+ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_into_memory, true, true);
+ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_rows_discarded, true, false);
+ORV_JPEG_BENCH(BM_Djpeg, for_1920x1080, true);
+ORV_JPEG_BENCH(BM_OrvJpegLevel, whole, false);
+ORV_JPEG_BENCH(BM_LibjpegLevel, whole_into_memory, false, true);
+ORV_JPEG_BENCH(BM_LibjpegLevel, whole_rows_discarded, false, false);
+ORV_JPEG_BENCH(BM_Djpeg, whole, false);
 
 BENCHMARK_MAIN();
