@@ -471,12 +471,21 @@ void TileBitmap(TSysBitmap& destination, const TSysBitmap& pattern, const TRect&
   // An empty pattern covers nothing; stepping by it would never end.
   if (pw <= 0 || ph <= 0 || target.IsEmpty()) return;
   const int64_t dx = ReduceOffset(offset.X, pw), dy = ReduceOffset(offset.Y, ph);
-  for (int64_t y = target.Top + dy - ph; y < target.Bottom; y += ph) {
-    for (int64_t x = target.Left + dx - pw; x < target.Right; x += pw) {
-      const int64_t left = std::max<int64_t>(x, target.Left);
-      const int64_t top = std::max<int64_t>(y, target.Top);
-      const int64_t right = std::min<int64_t>(x + pw, target.Right);
-      const int64_t bottom = std::min<int64_t>(y + ph, target.Bottom);
+  // Only the part of the target inside the destination is drawn; the tiles keep their alignment
+  // to the target's corner, and a huge target costs no more than the destination.
+  const TRect visible = target.Intersect({0, 0, destination.Width(), destination.Height()});
+  if (visible.IsEmpty()) return;
+  auto firstTile = [](int64_t start, int64_t size, int64_t from) {
+    return from - start >= size ? start + (from - start) / size * size : start;
+  };
+  const int64_t startX = firstTile(int64_t{target.Left} + dx - pw, pw, visible.Left);
+  const int64_t startY = firstTile(int64_t{target.Top} + dy - ph, ph, visible.Top);
+  for (int64_t y = startY; y < visible.Bottom; y += ph) {
+    for (int64_t x = startX; x < visible.Right; x += pw) {
+      const int64_t left = std::max<int64_t>(x, visible.Left);
+      const int64_t top = std::max<int64_t>(y, visible.Top);
+      const int64_t right = std::min<int64_t>(x + pw, visible.Right);
+      const int64_t bottom = std::min<int64_t>(y + ph, visible.Bottom);
       if (right <= left || bottom <= top) continue;
       destination.CopyRect(TRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
                                  static_cast<int32_t>(right), static_cast<int32_t>(bottom)},

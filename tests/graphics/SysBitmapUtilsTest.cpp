@@ -355,6 +355,24 @@ TEST(TileBitmap, CoversTargetWithShiftedPattern) {
   }
 }
 
+// A target far larger than the destination draws the destination's part only, with the same
+// alignment (and in time proportional to the destination).
+TEST(TileBitmap, HugeTargetKeepsAlignment) {
+  auto pattern = MakeBitmap(3, 2, FormatA8R8G8B8());
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) pattern->Row<TFColorA>(y)[x] = {uint8_t(x), uint8_t(y), 0, 1};
+  const TRect target{-1999999999, -2000000000, 2000000000, 1999999999};
+  auto dst = MakeBitmap(7, 5, FormatA8R8G8B8());
+  TileBitmap(*dst, *pattern, target, {1, -1}, TRect{0, 0, 3, 2});
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 7; ++x) {
+      const int64_t px = ((int64_t{x} - target.Left - 1) % 3 + 3) % 3;
+      const int64_t py = ((int64_t{y} - target.Top + 1) % 2 + 2) % 2;
+      ASSERT_EQ(dst->Row<TFColorA>(y)[x].B, px) << x << "," << y;
+      ASSERT_EQ(dst->Row<TFColorA>(y)[x].G, py) << x << "," << y;
+    }
+}
+
 // An empty pattern rectangle returns at once instead of looping forever.
 TEST(TileBitmap, EmptyPatternReturns) {
   auto pattern = MakeBitmap(2, 2, FormatA8R8G8B8());
