@@ -98,6 +98,8 @@ const std::string& LargePackage() {
     const std::string file = (Folder() / "large.dat").string();
     const std::string command = OrvPack() + " pack " + show.string() + " -o " + file;
     if (std::system(command.c_str()) != 0) std::abort();
+    // Written back before any measurement, so no benchmark pays for the set-up's writes.
+    if (std::system("sync") != 0) std::abort();
     return file;
   }();
   return path;
