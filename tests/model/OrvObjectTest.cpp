@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <numbers>
 
@@ -277,6 +278,26 @@ TEST(OrvObject, FitAndComposition) {
   // 100 % of the parent's 400 pixels from its anchor, each worth 2 screen pixels.
   EXPECT_EQ(inner.Frame().Origin, (TVector3F{800, 300, 0}));
   EXPECT_EQ(inner.Frame().U, (TVector3F{2, 0, 0}));
+}
+
+// The slide's depth factor scales the z component of every axis, and so the depth of everything
+// placed along them, positions in the parent included.
+TEST(OrvObject, DepthFactorScalesAxisDepth) {
+  for (const float factor : {1.0f, 2.0f}) {
+    SCOPED_TRACE(factor);
+    auto slide = TOrvObject::CreateRoot<TTestSlide>();
+    slide->SetDepthFactor(factor);
+    TProbe& turned = AddProbe(*slide, u"turned", 100, 100, [](TKeyValues& v) {
+      v.angleY = DegreesToRadians(30);
+      v.depth = 10;
+    });
+    slide->UpdateTransform(true);
+    EXPECT_NEAR(turned.Frame().U.Z, 0.5 * factor, 1e-6);
+    EXPECT_NEAR(turned.Frame().W.Z, std::sqrt(3.0) / 2 * factor, 1e-6);
+    EXPECT_NEAR(turned.Frame().U.X, std::sqrt(3.0) / 2, 1e-6);
+    // 10 two-hundredths of the slide's 600 pixels along the slide's depth axis.
+    EXPECT_FLOAT_EQ(turned.Frame().Origin.Z, 30 * factor);
+  }
 }
 
 // An object with no size fits with factor 0 in both fit modes: its frame is degenerate, never
