@@ -104,8 +104,8 @@ class TOrvObject : public TOrvParams {
  public:
   ORV_CLASS_NAME(TOrvObject)
 
-  // Appends the object to `parent`'s children when given (the parent then owns it) and stores the
-  // GUID text, or a new one when it is empty. Kinds are made through Create, which runs
+  // Notes the parent (null for a root) and the GUID text, or a new GUID when it is empty. Objects
+  // are made through Create or CreateRoot, which hand a child to its parent's children and run
   // SetDefaults once construction is complete.
   TOrvObject(TOrvObject* parent, TWideString guid);
   ~TOrvObject() override;
