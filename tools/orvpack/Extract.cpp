@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ExtractPath.h"
 #include "Options.h"
 #include "PackageAccess.h"
+#include "foundation/FileStream.h"
 #include "foundation/Utf8.h"
+#include "package/PartialStream.h"
 
 namespace orv::orvpack {
 
@@ -59,6 +62,37 @@ TDescriptor OpenFolders(int root, const std::vector<std::string>& parts, size_t 
     current = std::move(next);
   }
   return current;
+}
+
+// Copies a stored entry file to file inside the kernel, as cp does, so that extraction runs at
+// the speed of a plain copy. False when the file systems offer no such copy before anything was
+// copied (the caller then copies through the entry stream); raises TToolError on a failure after.
+bool KernelCopy(int in, int64_t offset, int64_t size, int out, const std::string& path) {
+  loff_t position = offset;
+  bool started = false;
+  while (size > 0) {
+    const ssize_t n = ::copy_file_range(in, &position, out, nullptr,
+                                        static_cast<size_t>(std::min<int64_t>(size, 1 << 30)), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (!started && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                       errno == EOPNOTSUPP || errno == EBADF)) {
+        return false;
+      }
+      throw TToolError{"cannot write \"" + path + "\": " + ErrorText(errno)};
+    }
+    if (n == 0) throw TToolError{"\"" + path + "\": the package ends inside the entry"};
+    started = true;
+    size -= n;
+  }
+  return true;
+}
+
+// The package file under a stored entry's stream, when there is one to copy from directly.
+const TFileStream* StoredEntryFile(TStream& stream, const std::optional<TEntryInfo>& entry) {
+  if (!entry || entry->method != TStorageMethod::Stored) return nullptr;
+  const auto* part = dynamic_cast<const TPartialStream*>(&stream);
+  return part != nullptr ? dynamic_cast<const TFileStream*>(&part->Inner()) : nullptr;
 }
 
 }  // namespace
@@ -125,6 +159,10 @@ int Extract(const TCommandLine& line) {
       continue;
     }
     try {
+      const std::optional<TEntryInfo> entry = package.reader->FindEntry(wideName);
+      if (const TFileStream* source = StoredEntryFile(*stream, entry)) {
+        if (KernelCopy(source->Handle(), entry->position, entry->size, file.Get(), path)) continue;
+      }
       CopyStream(*stream, [&](const void* data, size_t count) {
         const char* p = static_cast<const char*>(data);
         while (count > 0) {
