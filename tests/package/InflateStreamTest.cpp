@@ -5,8 +5,11 @@
 #include <cstring>
 #include <random>
 
+#include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "package/DeflateFixtures.h"
+#include "package/LoadHookTesting.h"
+#include "package/PartialStream.h"
 
 namespace orv {
 namespace {
@@ -256,6 +259,46 @@ TEST(InflateStream, LoadsWholeAndReportsProgress) {
   ASSERT_EQ(whole.GetSize(), static_cast<int64_t>(original.size()));
   EXPECT_EQ(std::memcmp(whole.Memory(), original.data(), original.size()), 0);
   EXPECT_EQ(refills, 4);  // about 200 KB of input in 65,536-byte blocks
+}
+
+// A clock that moves on by 1 ms whenever it is read, so that yields fall due while loading.
+class TTickingEnvironment : public testing::TManualLoadHookEnvironment {
+ public:
+  int64_t NowMs() override { return ++nowMs; }
+};
+
+// The whole road of a deflated entry while a show plays: a file, the entry's window with the load
+// hook in 256-byte pieces, and the decoder on top. The bytes are right and the hook yields.
+TEST(InflateStream, DeflatedEntryOfAFileWhilePlaying) {
+  const TBytes original = MixedContent(300000, 15);
+  const TBytes packed = RawDeflate(original);
+  const std::string path = std::string(ORV_BINARY_DIR) + "/InflateStreamTest-entry.bin";
+  {
+    TFileStream file(path, TFileAccess::Write, TFileShare::None, TFileCreation::CreateAlways);
+    file.WriteAnsi("leading bytes");
+    file.WriteExact(packed.data(), packed.size());
+    file.WriteAnsi("trailing bytes");
+  }
+  TTickingEnvironment environment;
+  struct TRestoreHook {
+    ~TRestoreHook() {
+      SetLoadMode(TLoadMode::Idle);
+      SetLoadHookEnvironment(nullptr);
+    }
+  } restore;
+  SetLoadHookEnvironment(&environment);
+  SetLoadMode(TLoadMode::Playing);
+  TPartialStream entry(std::make_unique<TFileStream>(path, TFileAccess::Read, TFileShare::Read,
+                                                     TFileCreation::OpenExisting),
+                       static_cast<int64_t>(packed.size()), 13);
+  std::remove(path.c_str());  // the open file stays readable
+  entry.SetHook(32768, CallLoadHook, nullptr);
+  TInflateStream stream(entry, -1);
+  TMemoryStream whole;
+  whole.LoadFrom(stream);
+  ASSERT_EQ(whole.GetSize(), static_cast<int64_t>(original.size()));
+  EXPECT_EQ(std::memcmp(whole.Memory(), original.data(), original.size()), 0);
+  EXPECT_GE(environment.sleeps.size(), packed.size() / 256 / 6);
 }
 
 // The zlib-wrapped decoder reads data made by compress().
