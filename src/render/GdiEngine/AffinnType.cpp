@@ -1,8 +1,89 @@
 #include "render/GdiEngine/AffinnType.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace orv {
+
+namespace {
+
+// A second thread that renders the lower half of a layer's bands while the engine thread renders
+// the upper half. Bands are independent (each owns its rows) and each band still takes the items
+// in order, so the result is the same as on one thread.
+class TBandWorker {
+ public:
+  static TBandWorker& Instance() {
+    static TBandWorker worker;
+    return worker;
+  }
+
+  // Runs work(0, split) here and work(split, count) on the worker, returning when both are done.
+  // Runs everything here when the machine has one core.
+  void Run(int32_t split, int32_t count, const std::function<void(int32_t, int32_t)>& work) {
+    if (!m_thread.joinable()) {
+      work(0, count);
+      return;
+    }
+    {
+      std::lock_guard lock(m_lock);
+      m_work = &work;
+      m_from = split;
+      m_to = count;
+      m_pending = true;
+    }
+    m_wake.notify_one();
+    work(0, split);
+    std::unique_lock lock(m_lock);
+    m_wake.wait(lock, [this] { return !m_pending; });
+  }
+
+ private:
+  TBandWorker() {
+    if (std::thread::hardware_concurrency() >= 2) m_thread = std::thread([this] { Loop(); });
+  }
+  ~TBandWorker() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard lock(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+
+  void Loop() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_pending || m_stop; });
+      if (m_stop) return;
+      const auto* work = m_work;
+      const int32_t from = m_from, to = m_to;
+      lock.unlock();
+      (*work)(from, to);
+      lock.lock();
+      m_pending = false;
+      m_wake.notify_all();
+    }
+  }
+
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  // Guarded by m_lock.
+  const std::function<void(int32_t, int32_t)>* m_work = nullptr;
+  int32_t m_from = 0;
+  int32_t m_to = 0;
+  bool m_pending = false;
+  bool m_stop = false;
+};
+
+// Below this many cells to render, a frame stays on one thread.
+constexpr int32_t kThreadedCells = 512;
+
+}  // namespace
 
 TAffinnType::TAffinnType(int32_t width, int32_t height)
     : m_surface(std::make_unique<TGdiEffSurface>(width, height)) {}
@@ -56,38 +137,54 @@ void TAffinnType::Render() {
   }
   if (m_renderCallback) m_renderCallback();
 
-  // Runs of cells to render, per band, for one cover limit.
-  auto forRuns = [&surface](auto accept, auto fill) {
-    for (int32_t b = 0; b < surface.Bands(); ++b) {
-      for (int32_t c = 0; c < surface.Columns();) {
-        if (!accept(surface.Cell(c, b))) {
-          ++c;
-          continue;
+  // Bands [from, to): cells that no opaque item covers start black (unless the layer's base is a
+  // copy), then every visible item fills its runs of cells in list order.
+  const std::function<void(int32_t, int32_t)> renderBands = [this, &surface](int32_t from,
+                                                                             int32_t to) {
+    const affinn::TTargetView view = surface.View();
+    for (int32_t b = from; b < to; ++b) {
+      const int32_t y0 = b * kCellSize;
+      const int32_t y1 = std::min(y0 + kCellSize, surface.Height());
+      auto forRuns = [&surface, b](auto accept, auto fill) {
+        for (int32_t c = 0; c < surface.Columns();) {
+          if (!accept(surface.Cell(c, b))) {
+            ++c;
+            continue;
+          }
+          int32_t end = c;
+          while (end < surface.Columns() && accept(surface.Cell(end, b))) ++end;
+          fill(c * kCellSize, std::min(end * kCellSize, surface.Width()));
+          c = end;
         }
-        int32_t end = c;
-        while (end < surface.Columns() && accept(surface.Cell(end, b))) ++end;
-        fill(b, c * kCellSize, std::min(end * kCellSize, surface.Width()));
-        c = end;
+      };
+      if (m_clearsBase) {
+        forRuns([](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover < 0; },
+                [&](int32_t x0, int32_t x1) { affinn::FillSolid(view, x0, x1, y0, y1, 0); });
+      }
+      for (size_t j = 0; j < m_items.size(); ++j) {
+        const TAffinn& item = *m_items[j];
+        if (item.Opacity() <= 0) continue;
+        const int32_t index = int32_t(j);
+        forRuns([index](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover <= index; },
+                [&](int32_t x0, int32_t x1) { item.FillRun(surface, b, x0, x1); });
       }
     }
   };
-  if (m_clearsBase) {
-    const affinn::TTargetView view = surface.View();
-    forRuns([](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover < 0; },
-            [&view, &surface](int32_t band, int32_t x0, int32_t x1) {
-              const int32_t y0 = band * kCellSize;
-              affinn::FillSolid(view, x0, x1, y0, std::min(y0 + kCellSize, surface.Height()), 0);
-            });
+  // Split the bands so that both halves hold about as many cells to render.
+  std::vector<int32_t> perBand(size_t(surface.Bands()), 0);
+  int32_t total = 0;
+  for (int32_t b = 0; b < surface.Bands(); ++b) {
+    for (int32_t c = 0; c < surface.Columns(); ++c) perBand[size_t(b)] += surface.Cell(c, b).Redraw;
+    total += perBand[size_t(b)];
   }
-  for (size_t j = 0; j < m_items.size(); ++j) {
-    const TAffinn& item = *m_items[j];
-    if (item.Opacity() <= 0) continue;
-    const int32_t index = int32_t(j);
-    forRuns([index](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover <= index; },
-            [&item, &surface](int32_t band, int32_t x0, int32_t x1) {
-              item.FillRun(surface, band, x0, x1);
-            });
+  if (total < kThreadedCells) {
+    renderBands(0, surface.Bands());
+    return;
   }
+  int32_t split = 0;
+  for (int32_t sum = 0; split < surface.Bands() && 2 * sum < total; ++split)
+    sum += perBand[size_t(split)];
+  TBandWorker::Instance().Run(split, surface.Bands(), renderBands);
 }
 
 void TAffinnType::EndLayerFrame() {

@@ -325,10 +325,10 @@ TEST(AffinnDrawer, IncrementalPresentCopiesOnlyChangedCells) {
 // A random scene whose frames move, remove, fade, reorder, retint, refilter and re-level its
 // pictures and boxes, with Clears among them: after every frame the presented image equals a
 // fresh drawer's render of that frame.
-TEST(AffinnDrawer, IncrementalEqualsFull) {
-  const uint32_t seed = 424242;
+void RunIncrementalEqualsFull(uint32_t seed, int32_t width, int32_t height, int frames) {
   std::mt19937 random(seed);
-  const int32_t width = 96, height = 72;
+  const TRect viewport{3, 2, width - 5, height - 2};
+  const float spanX = float(width) * 1.25f, spanY = float(height) * 1.25f;
   std::vector<std::unique_ptr<TImage>> pictures;
   pictures.push_back(MakePicture(40, 30, false, [](int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | uint32_t((x ^ y) * 5);
@@ -350,8 +350,8 @@ TEST(AffinnDrawer, IncrementalEqualsFull) {
     o.Picture = int32_t(random() % 5) - 1;
     if (o.Picture == 3) o.Picture = 0;
     if (random() % 12 == 0) o.Picture = -2;
-    o.X = float(random() % 120) - 12;
-    o.Y = float(random() % 90) - 9;
+    o.X = float(random() % uint32_t(spanX)) - spanX / 10;
+    o.Y = float(random() % uint32_t(spanY)) - spanY / 10;
     o.Angle = float(random() % 628) / 100;
     o.Scale = 0.4f + float(random() % 200) / 100;
     o.Opacity = random() % 3 == 0 ? float(random() % 101) : 100;
@@ -396,9 +396,9 @@ TEST(AffinnDrawer, IncrementalEqualsFull) {
     }
   };
 
-  TDrawerRig rig(width, height, TRect{3, 2, 91, 70});
+  TDrawerRig rig(width, height, viewport);
   std::vector<TBoxDrawParams> boxes(64);
-  for (int frame = 0; frame < 120; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " frame " + std::to_string(frame));
     // Change a few things.
     const int changes = int(random() % 3);
@@ -439,7 +439,7 @@ TEST(AffinnDrawer, IncrementalEqualsFull) {
     if (scene.empty()) scene.push_back(randomObject());
     rig.Frame([&](TDeviceDrawer& d) { drawScene(d, pictures, boxes); });
 
-    TDrawerRig fresh(width, height, TRect{3, 2, 91, 70});
+    TDrawerRig fresh(width, height, viewport);
     std::vector<std::unique_ptr<TImage>> copies;
     for (const auto& p : pictures) copies.push_back(p->CreateCopy());
     std::vector<TBoxDrawParams> freshBoxes(64);
@@ -448,6 +448,15 @@ TEST(AffinnDrawer, IncrementalEqualsFull) {
       for (int32_t px = 0; px < width; ++px)
         ASSERT_EQ(Hex(rig.Pixel(px, py)), Hex(fresh.Pixel(px, py))) << px << "," << py;
   }
+}
+
+TEST(AffinnDrawer, IncrementalEqualsFull) {
+  RunIncrementalEqualsFull(424242, 96, 72, 120);
+}
+
+// Large enough for the bands to be rendered on two threads.
+TEST(AffinnDrawer, IncrementalEqualsFullOnTwoThreads) {
+  RunIncrementalEqualsFull(5150, 400, 240, 20);
 }
 
 // Releasing a picture retires its items until the end of the next Present; a freed drawer leaves
