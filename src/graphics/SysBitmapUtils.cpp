@@ -206,25 +206,20 @@ __attribute__((target("avx2"))) void BilinearRow32Avx2(const uint8_t* r0, const 
                                                        int32_t first, int32_t count, uint32_t fv) {
   const __m256i top = _mm256_set1_epi32(static_cast<int>(65536 - fv));
   const __m256i bottom = _mm256_set1_epi32(static_cast<int>(fv + 1));
+  const __m256i rowFraction = _mm256_set1_epi32(static_cast<int>(fv));
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
   const auto* base0 = reinterpret_cast<const int*>(r0);
   const auto* base1 = reinterpret_cast<const int*>(r1);
-  const auto* offsets0 = reinterpret_cast<const __m256i*>(columns.Offset0.data());
-  const auto* offsets1 = reinterpret_cast<const __m256i*>(columns.Offset1.data());
-  const auto* fractions = reinterpret_cast<const __m256i*>(columns.Fraction.data());
+  auto eight = [](const std::vector<uint32_t>& v, int32_t x) {
+    return reinterpret_cast<const __m256i*>(v.data() + x);
+  };
   int32_t x = first;
   for (; x + 8 <= count; x += 8, out += 32) {
-    // x counts 32-bit elements; the pointers step by eight of them.
-    const __m256i offset0 = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(offsets0) + x));
-    const __m256i offset1 = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(offsets1) + x));
-    const __m256i fu = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(reinterpret_cast<const uint32_t*>(fractions) + x));
+    const __m256i offset0 = _mm256_loadu_si256(eight(columns.Offset0, x));
+    const __m256i offset1 = _mm256_loadu_si256(eight(columns.Offset1, x));
+    const __m256i fu = _mm256_loadu_si256(eight(columns.Fraction, x));
     const __m256i w10 = _mm256_srli_epi32(_mm256_mullo_epi32(top, fu), 16);
-    const __m256i w00 = _mm256_sub_epi32(top, w10);
     const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(bottom, fu), 16);
-    const __m256i w01 = _mm256_sub_epi32(bottom, w11);
     const __m256i p00 = _mm256_i32gather_epi32(base0, offset0, 1);
     const __m256i p10 = _mm256_i32gather_epi32(base0, offset1, 1);
     const __m256i p01 = _mm256_i32gather_epi32(base1, offset0, 1);
@@ -232,10 +227,17 @@ __attribute__((target("avx2"))) void BilinearRow32Avx2(const uint8_t* r0, const 
     __m256i result = _mm256_setzero_si256();
     for (int shift = 0; shift < 32; shift += 8) {
       const __m128i count8 = _mm_cvtsi32_si128(shift);
-      __m256i sum = _mm256_mullo_epi32(w00, ChannelLanes(p00, count8, byteMask));
-      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w10, ChannelLanes(p10, count8, byteMask)));
-      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w01, ChannelLanes(p01, count8, byteMask)));
-      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w11, ChannelLanes(p11, count8, byteMask)));
+      // With w00 = (65536 - fv) - w10 and w01 = (fv + 1) - w11 the sum regroups exactly into
+      // (c00 << 16) + c01 + fv (c01 - c00) + w10 (c10 - c00) + w11 (c11 - c01): three
+      // multiplications instead of four (the differences are signed, the total is not).
+      const __m256i c00 = ChannelLanes(p00, count8, byteMask);
+      const __m256i c10 = ChannelLanes(p10, count8, byteMask);
+      const __m256i c01 = ChannelLanes(p01, count8, byteMask);
+      const __m256i c11 = ChannelLanes(p11, count8, byteMask);
+      __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(c00, 16), c01);
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(rowFraction, _mm256_sub_epi32(c01, c00)));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w10, _mm256_sub_epi32(c10, c00)));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w11, _mm256_sub_epi32(c11, c01)));
       result = _mm256_or_si256(result, _mm256_sll_epi32(_mm256_srli_epi32(sum, 16), count8));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
