@@ -83,7 +83,28 @@ void HalveFast(const TSysBitmap& src, TSysBitmap& dst, int32_t progressRows) {
     const uint8_t* r0 = src.ScanLine(Clamp(int64_t{2} * y - 1, 0, h - 1));
     const uint8_t* r1 = src.ScanLine(Clamp(int64_t{2} * y, 0, h - 1));
     const uint8_t* r2 = src.ScanLine(Clamp(int64_t{2} * y + 1, 0, h - 1));
-    for (int32_t c = 0; c < w; ++c) {
+    int32_t c = 0;
+#if defined(__SSE2__)
+    // The spread words are four little-endian 16-bit lanes, so SSE2 fills them directly: four
+    // pixels widened to two vectors of two pixels each.
+    if constexpr (N == 4) {
+      const __m128i zero = _mm_setzero_si128();
+      auto* lanes = reinterpret_cast<__m128i*>(column.data());
+      for (; c + 4 <= w; c += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + int64_t{c} * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + int64_t{c} * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + int64_t{c} * 4));
+        const __m128i lowB = _mm_unpacklo_epi8(b, zero), highB = _mm_unpackhi_epi8(b, zero);
+        _mm_storeu_si128(lanes + c / 2,
+                         _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), lowB),
+                                       _mm_add_epi16(lowB, _mm_unpacklo_epi8(d, zero))));
+        _mm_storeu_si128(lanes + c / 2 + 1,
+                         _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), highB),
+                                       _mm_add_epi16(highB, _mm_unpackhi_epi8(d, zero))));
+      }
+    }
+#endif
+    for (; c < w; ++c) {
       const int64_t o = int64_t{c} * N;
       column[c] = Spread<N>(r0 + o) + 2 * Spread<N>(r1 + o) + Spread<N>(r2 + o);
     }
@@ -95,7 +116,25 @@ void HalveFast(const TSysBitmap& src, TSysBitmap& dst, int32_t progressRows) {
       Gather<N>(sum, out + int64_t{x} * N);
     };
     if (W > 0) border(0);
-    for (int32_t x = 1; x < a; ++x) {
+    int32_t x = 1;
+#if defined(__SSE2__)
+    // Two destination pixels per step from five column sums (2x - 1 ... 2x + 3).
+    if constexpr (N == 4) {
+      for (; x + 1 < a && int64_t{2} * x + 4 < w; x += 2) {
+        const uint64_t* at = column.data() + 2 * x - 1;
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
+        const __m128i left = _mm_unpacklo_epi64(p, q), centre = _mm_unpackhi_epi64(p, q);
+        const __m128i right = _mm_unpacklo_epi64(q, r);
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(left, right), _mm_add_epi16(centre, centre));
+        const __m128i pixels = _mm_packus_epi16(_mm_srli_epi16(sum, 4), sum);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + int64_t{x} * 4), pixels);
+      }
+    }
+#endif
+    for (; x < a; ++x) {
       const uint64_t* c = column.data() + 2 * x;
       Gather<N>(c[-1] + 2 * c[0] + c[1], out + int64_t{x} * N);
     }
