@@ -1,7 +1,8 @@
 // The software renderer against pixman compositing the same work in the same run, at
 // 1920 x 1080 (bilinear affine pixman_image_composite32). Each benchmark reports frames per
-// second ("fps"); items_per_second counts frame pixels. The renderer's frames are rendered into
-// its surfaces without a presenter, as pixman composes into its image.
+// second of wall time ("fps"); items_per_second counts frame pixels. The renderer's frames are
+// rendered into its surfaces without a presenter, as pixman composes into its image. The renderer
+// splits large frames across two threads; ORV_RENDER_THREADS=1 measures it on one core.
 //
 //   PanZoom     a full-screen photograph scaled and slightly rotated, moved every frame
 //   CrossFade   a full-screen photograph at 50 % opacity over another (the opacity alternates
@@ -292,14 +293,14 @@ void BM_StaticSlide_Pixman(benchmark::State& state) {
   Report(state);
 }
 
-BENCHMARK(BM_PanZoom_Orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanZoom_Pixman)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossFade_Orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossFade_Pixman)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FivePictures_Orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FivePictures_Pixman)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StaticSlide_Orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StaticSlide_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanZoom_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PanZoom_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CrossFade_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CrossFade_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FivePictures_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FivePictures_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StaticSlide_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StaticSlide_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -42,7 +44,11 @@ class TBandWorker {
 
  private:
   TBandWorker() {
-    if (std::thread::hardware_concurrency() >= 2) m_thread = std::thread([this] { Loop(); });
+    // ORV_RENDER_THREADS=1 keeps rendering on the engine thread (measurements, busy machines).
+    const char* threads = std::getenv("ORV_RENDER_THREADS");
+    const bool single = threads != nullptr && std::strcmp(threads, "1") == 0;
+    if (!single && std::thread::hardware_concurrency() >= 2)
+      m_thread = std::thread([this] { Loop(); });
   }
   ~TBandWorker() {
     if (!m_thread.joinable()) return;
