@@ -67,15 +67,16 @@ TEST(MaskPicture, PicturesWithAlpha) {
 TEST(MaskPicture, SixteenBitPicturesAreReadAsRgb) {
   InitGraphics();
   auto bitmap = std::make_unique<TDirectBitmap>(2, &FormatR5G6B5(), 1);
-  bitmap->Row<uint16_t>(0)[0] = 0xFFFF;  // white
+  bitmap->Row<uint16_t>(0)[0] = 0xF800;  // red
   bitmap->Row<uint16_t>(0)[1] = 0x0000;
   auto picture = CreateImageFromBitmap(std::unique_ptr<TBitmap>(std::move(bitmap)), u"p");
   TRef<TPictureStore> mask = MakeMaskPicture(*picture);
   ASSERT_TRUE(mask);
-  // Grey: white, with the brightness (up to the converter's expansion of 5 and 6 bits) as alpha.
-  EXPECT_EQ(MaskPixel(*mask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  // Red at full brightness, its level (as the converter widens 5 bits) as alpha; black is not grey
+  // in a coloured picture.
+  EXPECT_EQ(MaskPixel(*mask, 0, 0) & 0xFFFFFF, 0xFF0000u);
   EXPECT_GE(MaskPixel(*mask, 0, 0) >> 24, 0xF8u);
-  EXPECT_EQ(MaskPixel(*mask, 1, 0), 0x01FFFFFFu);
+  EXPECT_EQ(MaskPixel(*mask, 1, 0), 0x01000000u);
 }
 
 TEST(GeneratedPictures, PrefixesSelectTheGenerator) {

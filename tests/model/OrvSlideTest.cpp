@@ -172,7 +172,7 @@ TEST(OrvSlide, TiledBackgroundIsCentredOnTheSlide) {
   const TProbe probes[] = {
       {90, 45, 0xFF0000}, {110, 45, 0x00FF00}, {90, 55, 0x0000FF},  {110, 55, 0xFFFFFF},
       {24, 45, 0xFF0000}, {60, 45, 0x00FF00},  {176, 45, 0x00FF00}, {140, 45, 0xFF0000},
-      {90, 25, 0x0000FF}, {90, 75, 0xFF0000},  {176, 95, 0xFF0000}, {24, 5, 0x0000FF},
+      {90, 25, 0x0000FF}, {90, 75, 0xFF0000},  {176, 95, 0xFFFFFF}, {24, 5, 0xFF0000},
   };
   for (const TProbe& p : probes) {
     EXPECT_EQ(Hex(rig.Pixel(p.X, p.Y)), Hex(p.Colour)) << p.X << "," << p.Y;
@@ -273,8 +273,8 @@ TEST(OrvSlide, BoxAndFrameInPixels) {
       Project("opt_bstyle=1\nopt_bname=16711680\n",
               std::string("object b: Box\n  Size=40,20\n  Color1=0,255,0\n") + kPlaced +
                   "  object k: KeyPoint\n    Position=-50,0\n  end\nend\n"
-                  // A frame with only its size: opaque black, fitted into the slide (x5).
-                  "object f: Frame\n  Size=20,4\n  object k: KeyPoint\n"
+                  // A frame with only its size: opaque black, fitted into the slide (x10).
+                  "object f: Frame\n  Size=20,2\n  object k: KeyPoint\n"
                   "    Position=0,60\n  end\nend\n"),
       u"slide1");
   ASSERT_NE(slide, nullptr);
@@ -283,10 +283,11 @@ TEST(OrvSlide, BoxAndFrameInPixels) {
   EXPECT_EQ(Hex(rig.Pixel(50, 50)), "00FF00");
   EXPECT_EQ(Hex(rig.Pixel(34, 50)), "00FF00");
   EXPECT_EQ(Hex(rig.Pixel(26, 50)), "0000FF");
-  // The frame: 100 x 20 centred 30 px below the centre (60 percent of half the height).
+  // The frame: 200 x 20 centred 30 px below the centre (60 percent of half the height).
   EXPECT_EQ(Hex(rig.Pixel(100, 80)), "000000");
+  EXPECT_EQ(Hex(rig.Pixel(3, 75)), "000000");
   EXPECT_EQ(Hex(rig.Pixel(100, 66)), "0000FF");
-  EXPECT_EQ(Hex(rig.Pixel(45, 80)), "0000FF");
+  EXPECT_EQ(Hex(rig.Pixel(100, 94)), "0000FF");
 }
 
 TEST(OrvSlide, AnimationSheetShowsItsFrames) {

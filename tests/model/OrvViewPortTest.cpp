@@ -109,7 +109,7 @@ TEST(OrvViewPort, ContentsAreDrawnFromInsideDrawMasked) {
     show.AddPicture(u"m.png", SolidPicture(20, 10, 0xFF808080));
     auto slide = show.Slide(
         "[main]\nopt_slidescount=1\nopt_synchpos1=10000\n[s]\nZSort=" + std::to_string(zSort) +
-            "\nobject v: ViewPort\n  Size=100,50\n"
+            "\nobject v: ViewPort\n  Size=100,50\n  FitMode=None\n"
             "  object b: Box\n    Size=10,10\n    FitMode=None\n  end\n" +
             kMaskA + "end\n",
         u"s");
