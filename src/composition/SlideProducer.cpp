@@ -1,0 +1,149 @@
+#include "composition/SlideProducer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/IniStorage.h"
+#include "foundation/CommonException.h"
+#include "model/OrvSource.h"
+
+namespace orv {
+
+namespace {
+
+int32_t RoundToInt(double value) {
+  return static_cast<int32_t>(std::nearbyint(value));
+}
+
+int32_t Trunc(double value) {
+  return static_cast<int32_t>(std::trunc(value));
+}
+
+// Design size fitted to the output keeping its aspect; without upscale never above the design.
+TSize FixedSize(TSize output, TSize design, bool upscale) {
+  const int64_t ow = output.Width, oh = output.Height, dw = design.Width, dh = design.Height;
+  // Ow / Oh >= Dw / Dh, compared without division.
+  if (ow * dh >= dw * oh) {
+    const int64_t h = upscale ? oh : std::min(oh, dh);
+    return {RoundToInt(double(h) * double(dw) / double(dh)), static_cast<int32_t>(h)};
+  }
+  const int64_t w = upscale ? ow : std::min(ow, dw);
+  return {static_cast<int32_t>(w), RoundToInt(double(w) * double(dh) / double(dw))};
+}
+
+}  // namespace
+
+TSize ComputeSlideSize(const TSlideAreaParams& p) {
+  const int32_t ow = p.output.Width, oh = p.output.Height;
+  if (ow <= 0 || oh <= 0 || !(p.scaleX > 0) || !(p.scaleY > 0)) return {};
+  if (p.fixedSize && p.design.Width > 0 && p.design.Height > 0)
+    return FixedSize(p.output, p.design, p.upscale);
+
+  // Multiplied before dividing, so that 100 % gives the output size exactly (301 / 100 * 100 is
+  // 300.99999... in binary floating point and would lose a pixel).
+  const int32_t bw = Trunc(double(ow) * 100.0 / p.scaleX);
+  const int32_t bh = Trunc(double(oh) * 100.0 / p.scaleY);
+  if (bw <= 0 || bh <= 0 || !(p.aspect > 0) || !std::isfinite(p.aspect)) return {};
+  double w = RoundToInt(double(bh) * p.aspect);
+  double h = bh;
+  float r = 0;
+  if (w > 0 && h > 0) {
+    if (p.fit == TFitMode::Fit)
+      r = std::min(float(bw) / float(w), float(bh) / float(h));
+    else
+      r = 1.0f / std::min(float(w) / float(bw), float(h) / float(bh));
+  }
+  if (r != 1.0f) {
+    w = RoundToInt(double(r) * w);
+    h = RoundToInt(double(r) * h);
+  }
+  int32_t iw = Trunc(w * p.scaleX / 100.0);
+  int32_t ih = Trunc(h * p.scaleY / 100.0);
+  if (iw % 2 != 0 && iw < ow) ++iw;
+  if (ih % 2 != 0 && ih < oh) ++ih;
+  return {iw, ih};
+}
+
+TRect CentredSlideRect(TSize output, TSize size) {
+  const double cx = output.Width / 2.0, cy = output.Height / 2.0;
+  const int64_t left = RoundToInt(cx - size.Width / 2.0);
+  const int64_t top = RoundToInt(cy - size.Height / 2.0);
+  const int64_t right = left + size.Width, bottom = top + size.Height;
+  TRect rect{static_cast<int32_t>(std::max<int64_t>(left, 0)),
+             static_cast<int32_t>(std::max<int64_t>(top, 0)),
+             static_cast<int32_t>(std::min<int64_t>(right, output.Width)),
+             static_cast<int32_t>(std::min<int64_t>(bottom, output.Height))};
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return {};
+  return rect;
+}
+
+double SlideAspect(int32_t minorVersion, TSize design, TSize output, double ratioKey) {
+  if (minorVersion > 12 && design.Width > 0 && design.Height > 0)
+    return double(design.Width) / double(design.Height);
+  if (minorVersion <= 12 && ratioKey > 0 && std::isfinite(ratioKey)) return ratioKey;
+  if (output.Height <= 0 || output.Width <= 0) return 1.333333333;
+  return double(output.Width) / double(output.Height);
+}
+
+TActiveRange FindActiveSlides(int32_t& cursor, double timeMs,
+                              const std::function<TSlideInfo(int32_t)>& timing) {
+  const double t = std::nearbyint(timeMs);
+  // The virtual records of negative numbers end the first loop before the first slide.
+  while (cursor > -2 && std::nearbyint(timing(cursor - 1).visibleEnd) > t) --cursor;
+  while (std::nearbyint(timing(cursor).visibleEnd) < t) ++cursor;
+  TActiveRange range{cursor, cursor};
+  const TSlideInfo next = timing(cursor + 1);
+  if (std::nearbyint(next.start) <= t && std::nearbyint(next.visibleEnd) >= t)
+    range.last = cursor + 1;
+  return range;
+}
+
+TSlideProducer::TSlideProducer(TOrvSource* source, bool ownsSource)
+    : m_source(source), m_ownsSource(ownsSource) {
+  OrvAssert(source != nullptr, "Assertion failure");
+  if (TIniSection* main = m_source->Document().FindSection(u"main")) {
+    m_design = {main->ReadInt(u"opt_scr_width", 0), main->ReadInt(u"opt_scr_height", 0)};
+    m_fixedSize = main->ReadFlag(u"opt_scr_fullfixedsize", false);
+    m_minorVersion = main->ReadInt(u"MinorVersion", 13);
+    m_ratioKey = main->ReadReal(u"opt_scr_ratio", 0);
+  }
+}
+
+TSlideProducer::~TSlideProducer() {
+  if (m_ownsSource) m_source->Free();
+}
+
+void TSlideProducer::SetOutput(TSize output, TFitMode fit, float scaleX, float scaleY) {
+  m_output = output;
+  m_fit = fit;
+  m_scaleX = scaleX;
+  m_scaleY = scaleY;
+  m_aspect = SlideAspect(m_minorVersion, m_design, output, m_ratioKey);
+  TSlideAreaParams params;
+  params.output = output;
+  params.fit = fit;
+  params.scaleX = scaleX;
+  params.scaleY = scaleY;
+  params.aspect = m_aspect;
+  params.design = m_design;
+  params.fixedSize = m_fixedSize;
+  params.upscale = m_upscale;
+  m_slideSize = ComputeSlideSize(params);
+}
+
+TSize TSlideProducer::GetSlideSize() const {
+  const TRect rect = GetSlideRect();
+  return {rect.Right - rect.Left, rect.Bottom - rect.Top};
+}
+
+TSlideInfo TSlideProducer::GetTiming(int32_t number) const {
+  TSlideInfo info;
+  m_source->GetTiming(number, info);
+  return info;
+}
+
+TActiveRange TSlideProducer::FindActive(double timeMs) {
+  return FindActiveSlides(m_cursor, timeMs, [this](int32_t k) { return GetTiming(k); });
+}
+
+}  // namespace orv
