@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/ImageWrapper.h"
+#include "model/ObjectFactory.h"
 #include "model/SlideTestUtil.h"
 #include "render/RecordingDrawer.h"
 
@@ -207,6 +208,78 @@ TEST(OrvImage, OneMainImagePerSlide) {
   EXPECT_FALSE(static_cast<TOrvImage&>(slide->Child(0)).MainImage());
   EXPECT_FALSE(static_cast<TOrvImage&>(slide->Child(1)).MainImage());
   EXPECT_TRUE(static_cast<TOrvImage&>(slide->Child(2)).MainImage());
+}
+
+TEST(OrvImage, PictureLevelCoversTheLargestOnScreenSize) {
+  struct TCase {
+    const char* Scale;
+    int32_t Level;
+  };
+  // A 400 x 200 picture: the level must stay above 1.3333 times the largest drawn size.
+  const TCase cases[] = {{"100", 0}, {"60", 0}, {"25", 1}, {"10", 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Scale);
+    TReadImage read(std::string("ImageName=big.png\nFitMode=None\nobject k: KeyPoint\n  ScaleX=") +
+                    c.Scale + "\n  ScaleY=" + c.Scale + "\nend\n");
+    read.Show.AddPicture(u"big.png", SolidPicture(400, 200, 0xFF808080));
+    read.Slide->EvaluateAndTransform(true, 100);
+    EXPECT_EQ(read.Image->PictureLevel(), c.Level);
+    EXPECT_EQ(read.Image->PictureParams().Level, c.Level);
+  }
+}
+
+// A picture kind with mouse looks, as buttons have, recording the looks it is given.
+class TLookProbe : public TOrvImage {
+ public:
+  using TOrvImage::TOrvImage;
+  TOrvObjectKind Kind() const override { return TOrvObjectKind::Button; }
+  void SetMouseLook(int look) override { looks += std::to_string(look); }
+  std::string looks;
+};
+
+TEST(OrvSlideMouse, LooksOfObjectsWithActions) {
+  // Made first: it chains the picture kinds in before the probe factory replaces them.
+  TSlideShow show;
+  TOrvObjectFactory previous =
+      InstallObjectFactory([](std::u16string_view lowerClass, TOrvObject& parent,
+                              const TWideString& guid) -> TOrvObject* {
+        if (lowerClass != u"lookprobe") return nullptr;
+        return &TOrvObject::Create<TLookProbe>(parent, guid);
+      });
+  show.AddPicture(u"p.png", SolidPicture(20, 10, 0xFFFFFFFF));
+  auto slide = show.Slide(
+      "[main]\nopt_slidescount=1\nopt_synchpos1=10000\n[s]\n"
+      "object a: LookProbe\n  ImageName=p.png\n  FitMode=None\n  Action=exit\nend\n"
+      "object b: LookProbe\n  ImageName=p.png\n  FitMode=None\n  PosMode=Absolute\n"
+      "  object k: KeyPoint\n    Position=50,0\n  end\nend\n",
+      u"s");
+  InstallObjectFactory(std::move(previous));
+  ASSERT_NE(slide, nullptr);
+  slide->EvaluateAndTransform(true, 100);
+  auto& a = static_cast<TLookProbe&>(slide->Child(0));
+  auto& b = static_cast<TLookProbe&>(slide->Child(1));
+  struct TStep {
+    int Shift, Button, Kind;
+    const char* Looks;  // the looks "a" got: the reset first, then its own
+    const char16_t* Action;
+  };
+  const TStep steps[] = {
+      {0, 0, smMove, "01", u""},    {8, 0, smMove, "02", u""},  {0, 2, smPress, "0", u""},
+      {0, 2, smRelease, "0", u""},  {0, 1, smPress, "02", u""}, {8, 1, smRelease, "01", u"exit"},
+      {0, 1, smRelease, "01", u""},
+  };
+  for (const TStep& step : steps) {
+    a.looks.clear();
+    const TSlideMouseResult result =
+        slide->MouseEvent(step.Shift, 100, 50, step.Button, step.Kind, true);
+    EXPECT_EQ(result.Hit, &a);
+    EXPECT_EQ(a.looks, step.Looks);
+    EXPECT_EQ(result.Action, step.Action);
+  }
+  // An object of that kind without action has no looks of its own but still takes clicks.
+  b.looks.clear();
+  slide->MouseEvent(0, 150, 50, 0, smMove, true);
+  EXPECT_EQ(b.looks, "0");
 }
 
 }  // namespace
