@@ -10,14 +10,6 @@
 
 namespace orv {
 
-// What the cache needs from its producer: the visible numbers of a time and a new container.
-class TSlideSupply {
- public:
-  virtual ~TSlideSupply() = default;
-  virtual TActiveRange FindActive(double timeMs) = 0;
-  virtual std::unique_ptr<TDrawContainer> CreateContainer(int32_t number) = 0;
-};
-
 // A small window of produced slides around the current time, sorted by number. Each Update
 // produces at most one slide, nearest first, and the cache never drops its last container.
 // Used on the slide loader's thread.

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "composition/DrawContainer.h"
 #include "config/IniStorage.h"
 #include "foundation/CommonException.h"
+#include "foundation/Log.h"
+#include "model/OrvDialog.h"
+#include "model/OrvSlide.h"
+#include "model/OrvSlideHost.h"
 #include "model/OrvSource.h"
+#include "render/OrvFilter.h"
 
 namespace orv {
 
@@ -48,7 +54,7 @@ TSize ComputeSlideSize(const TSlideAreaParams& p) {
   double h = bh;
   float r = 0;
   if (w > 0 && h > 0) {
-    if (p.fit == TFitMode::Fit)
+    if (p.fit == TSlideFit::Fit)
       r = std::min(float(bw) / float(w), float(bh) / float(h));
     else
       r = 1.0f / std::min(float(w) / float(bw), float(h) / float(bh));
@@ -107,13 +113,116 @@ TSlideProducer::TSlideProducer(TOrvSource* source, bool ownsSource)
     m_minorVersion = main->ReadInt(u"MinorVersion", 13);
     m_ratioKey = main->ReadReal(u"opt_scr_ratio", 0);
   }
+  TWideString buttons;
+  if (TIniSection* main = m_source->Document().FindSection(u"main"))
+    buttons = main->ReadString(u"PathToButtons");
+  m_host.reset(new TOrvSlideHost(
+      m_source->Accessor(),
+      [this] {
+        return TVector3F{m_output.Width / 2.0f, m_output.Height / 2.0f, -float(m_output.Height)};
+      },
+      [this] { return GetSlideSize(); }, std::move(buttons), false));
+  m_host->SetSlideCount(m_source->SlideCount());
+  m_host->SetDesignSize(m_design.Width, m_design.Height);
 }
 
 TSlideProducer::~TSlideProducer() {
+  m_host.reset();
   if (m_ownsSource) m_source->Free();
 }
 
-void TSlideProducer::SetOutput(TSize output, TFitMode fit, float scaleX, float scaleY) {
+TSize TSlideProducer::SizePercent() const {
+  const TSize size = GetSlideSize();
+  if (!(m_scaleX > 0) || !(m_scaleY > 0)) return size;
+  return {Trunc(size.Width * 100.0 / m_scaleX), Trunc(size.Height * 100.0 / m_scaleY)};
+}
+
+std::unique_ptr<TDrawContainer> TSlideProducer::CreateContainer(int32_t number) {
+  OrvAssert(m_timing.Get() != nullptr, "TSlideProducer.CurrentTiming not Assigned");
+  const TSlideInfo record = GetTiming(number);
+  double shift = 0;
+  const int32_t count = m_source->SlideCount();
+  if (number >= 0 && count > 0) shift = (number / count) * m_source->TotalLength();
+  TObjectPtr<TOrvSlide> slide = ProduceSlide(number);
+  TOrvSlide* raw = slide.get();
+  TOrvFilter* params = raw != nullptr ? raw->TransitionParams() : nullptr;
+  return std::make_unique<TDrawContainer>(m_timing, number, record, shift,
+                                          TObjectPtr<TDrawItem>(slide.release()), raw, params);
+}
+
+TObjectPtr<TOrvSlide> TSlideProducer::ProduceSlide(int32_t number) {
+  TIniSection* main = m_source->Document().FindSection(u"main");
+  const int32_t count = m_source->SlideCount();
+  const TSize percent = SizePercent();
+  const TPointF centre = Centre();
+  try {
+    if (number < 0) {
+      TObjectPtr<TOrvSlide> slide(new TOrvSlide(m_host.get()));
+      slide->SetSize(percent.Width, percent.Height);
+      slide->SetPosition(centre.X, centre.Y);
+      const double next = count > 0 ? GetTiming(0).transitionIn : 0;
+      slide->SetTimes(-1073741823, 0, 0, next);
+      TIniSection* first = count > 0 ? m_source->SlideSection(0) : nullptr;
+      if (main != nullptr && first != nullptr) slide->ReadBackground(*main, *first);
+      return slide;
+    }
+    if (count <= 0 || main == nullptr) return {};
+    const int32_t k = number % count;
+    TIniSection* section = m_source->SlideSection(k);
+    if (section == nullptr) return {};
+    const TSlideInfo info = GetTiming(k);
+    TObjectPtr<TOrvSlide> slide(new TOrvSlide(m_host.get()));
+    slide->SetSize(percent.Width, percent.Height);
+    slide->SetPosition(centre.X, centre.Y);
+    if (!slide->Load(*main, *section, number, info.transitionIn, info.nextTransition)) return {};
+    auto filter = std::make_unique<TOrvFilter>();
+    const TTransition transition = m_source->GetTransition(k);
+    filter->EffectClass = transition.effectClass;
+    filter->EffectNumber = transition.effectType;
+    filter->DurationMs = transition.durationMs;
+    filter->EffectParams = std::make_shared<const TEffectParams>(transition.params);
+    slide->SetTransitionParams(std::move(filter));
+    return slide;
+  } catch (const std::exception& e) {
+    GlobalLog().WriteLine(std::string("Slide ") + std::to_string(number) +
+                          " not produced: " + e.what());
+    return {};
+  }
+}
+
+TObjectPtr<TOrvDialog> TSlideProducer::CreateDialog(std::u16string_view name) {
+  TIniStorage& document = m_source->Document();
+  TIniSection* main = document.FindSection(u"main");
+  if (main == nullptr) return {};
+  TWideString suffix(name);
+  const int32_t dialogs = main->ReadInt(u"opt_customdialogscount", 0);
+  for (int32_t k = 1; k <= dialogs; ++k) {
+    const std::string digits = std::to_string(k);
+    const TWideString number(digits.begin(), digits.end());
+    if (main->ReadString(u"custom_dialog" + number, u"NotFound") == name) {
+      suffix = number + u"_";
+      break;
+    }
+  }
+  TIniSection* section = document.FindSection(u"dialog_" + suffix);
+  if (section == nullptr) return {};
+  try {
+    TObjectPtr<TOrvDialog> dialog(new TOrvDialog(m_host.get(), TWideString(name)));
+    dialog->SetPauseShow(section->ReadFlag(u"DialogPause", false));
+    const TSize percent = SizePercent();
+    dialog->SetSize(percent.Width, percent.Height);
+    dialog->SetPosition(Centre().X, Centre().Y);
+    dialog->SetTimes(0, 0, 0, 0);
+    dialog->SetName(TWideString(name));
+    if (!dialog->Load(*main, *section, -1, 0, 0)) return {};
+    return dialog;
+  } catch (const std::exception& e) {
+    GlobalLog().WriteLine(std::string("Dialog not produced: ") + e.what());
+    return {};
+  }
+}
+
+void TSlideProducer::SetOutput(TSize output, TSlideFit fit, float scaleX, float scaleY) {
   m_output = output;
   m_fit = fit;
   m_scaleX = scaleX;

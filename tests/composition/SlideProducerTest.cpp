@@ -14,7 +14,7 @@ TEST(SlideArea, Table) {
     TSlideAreaParams params;
     TSize size;
   };
-  auto P = [](TSize out, TFitMode fit, double aspect, TSize design = {}, bool fixed = false,
+  auto P = [](TSize out, TSlideFit fit, double aspect, TSize design = {}, bool fixed = false,
               bool upscale = false, float sx = 100, float sy = 100) {
     TSlideAreaParams p;
     p.output = out;
@@ -28,32 +28,34 @@ TEST(SlideArea, Table) {
     return p;
   };
   const std::vector<TCase> cases = {
-      {"4:3 fit in 16:9", P({1920, 1080}, TFitMode::Fit, 4.0 / 3.0), {1440, 1080}},
-      {"4:3 cover 16:9", P({1920, 1080}, TFitMode::Cover, 4.0 / 3.0), {1920, 1440}},
-      {"16:9 fit in 4:3", P({1024, 768}, TFitMode::Fit, 16.0 / 9.0), {1024, 576}},
-      {"odd width made even", P({1000, 601}, TFitMode::Fit, 4.0 / 3.0), {802, 601}},
-      {"odd height made even", P({801, 1000}, TFitMode::Fit, 4.0 / 3.0), {801, 602}},
-      {"odd width at the edge stays", P({301, 201}, TFitMode::Fit, 301.0 / 201.0), {301, 201}},
+      {"4:3 fit in 16:9", P({1920, 1080}, TSlideFit::Fit, 4.0 / 3.0), {1440, 1080}},
+      {"4:3 cover 16:9", P({1920, 1080}, TSlideFit::Cover, 4.0 / 3.0), {1920, 1440}},
+      {"16:9 fit in 4:3", P({1024, 768}, TSlideFit::Fit, 16.0 / 9.0), {1024, 576}},
+      {"odd width made even", P({1000, 601}, TSlideFit::Fit, 4.0 / 3.0), {802, 601}},
+      {"odd height made even", P({801, 1000}, TSlideFit::Fit, 4.0 / 3.0), {801, 602}},
+      {"odd width at the edge stays", P({301, 201}, TSlideFit::Fit, 301.0 / 201.0), {301, 201}},
       {"fixed 800x600 no upscale",
-       P({1920, 1080}, TFitMode::Fit, 4.0 / 3.0, {800, 600}, true),
+       P({1920, 1080}, TSlideFit::Fit, 4.0 / 3.0, {800, 600}, true),
        {800, 600}},
       {"fixed 800x600 upscale",
-       P({1920, 1080}, TFitMode::Fit, 4.0 / 3.0, {800, 600}, true, true),
+       P({1920, 1080}, TSlideFit::Fit, 4.0 / 3.0, {800, 600}, true, true),
        {1440, 1080}},
       {"fixed, output smaller",
-       P({640, 360}, TFitMode::Fit, 4.0 / 3.0, {800, 600}, true),
+       P({640, 360}, TSlideFit::Fit, 4.0 / 3.0, {800, 600}, true),
        {480, 360}},
       {"fixed, tall output",
-       P({600, 1000}, TFitMode::Fit, 4.0 / 3.0, {800, 600}, true),
+       P({600, 1000}, TSlideFit::Fit, 4.0 / 3.0, {800, 600}, true),
        {600, 450}},
       {"fixed without design size is skipped",
-       P({1920, 1080}, TFitMode::Fit, 16.0 / 9.0, {0, 0}, true),
+       P({1920, 1080}, TSlideFit::Fit, 16.0 / 9.0, {0, 0}, true),
        {1920, 1080}},
       {"half scale",
-       P({1920, 1080}, TFitMode::Fit, 16.0 / 9.0, {}, false, false, 50, 50),
+       P({1920, 1080}, TSlideFit::Fit, 16.0 / 9.0, {}, false, false, 50, 50),
        {1920, 1080}},
-      {"empty output", P({0, 720}, TFitMode::Fit, 16.0 / 9.0), {0, 0}},
-      {"zero scale", P({1280, 720}, TFitMode::Cover, 16.0 / 9.0, {}, false, false, 0, 100), {0, 0}},
+      {"empty output", P({0, 720}, TSlideFit::Fit, 16.0 / 9.0), {0, 0}},
+      {"zero scale",
+       P({1280, 720}, TSlideFit::Cover, 16.0 / 9.0, {}, false, false, 0, 100),
+       {0, 0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
