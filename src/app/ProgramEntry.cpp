@@ -1,14 +1,20 @@
 #include "app/ProgramEntry.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "app/ProcessValues.h"
 #include "app/SwitchTable.h"
+#include "app/RenderCommand.h"
 #include "app/TimelineCommand.h"
 #include "foundation/CommonException.h"
 #include "foundation/Log.h"
+#include "foundation/Random.h"
+#include "graphics/BitmapFactory.h"
+#include "graphics/ImageLoaders.h"
+#include "model/OrvSource.h"
 #include "platform/Display.h"
 
 namespace orv {
@@ -131,6 +137,17 @@ class TDefaultEntryHost : public TEntryHost {
   bool m_terminated = false;
 };
 
+// "-seed N" makes every random choice of the run reproducible (transition picks, playing
+// orders). A value that is not a whole number leaves the clock seeding in place.
+void ApplySeedSwitch() {
+  std::string text;
+  if (!GetSwitchValue("seed", 0, text)) return;
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc() && result.ptr == text.data() + text.size())
+    SetProcessRandomSeed(value);
+}
+
 bool HasArgument(int argc, const char* const* argv, const char* text) {
   for (int i = 1; i < argc; ++i)
     if (argv[i] != nullptr && std::strcmp(argv[i], text) == 0) return true;
@@ -158,17 +175,28 @@ int OrvMain(int argc, const char* const* argv, const char* version) {
   try {
     platform::SetMainThread();
     InitProcessValues(argc, argv);
-    // "-timeline" prints the show's timeline and ends without a window.
-    if (HasSwitch("timeline")) {
-      return RunTimelineCommand(TimelineRequestOf(CommandsStorage()), std::cout, std::cerr);
+    // Imaging starts before any other thread: pixel formats, bitmap factories, and the picture
+    // decoder behind the file accessor. Every show a locator opens gets its show source through
+    // the factory installed next.
+    InitGraphics();
+    InstallPictureDecoder();
+    InstallShowSourceFactory(ProgramPath());
+    ApplySeedSwitch();
+    // "-render" and "-timeline" are headless jobs that end without a window.
+    if (HasSwitch("render")) {
+      exitCode = RunRenderCommand(RenderRequestOf(CommandsStorage()), std::cerr);
+    } else if (HasSwitch("timeline")) {
+      exitCode = RunTimelineCommand(TimelineRequestOf(CommandsStorage()), std::cout, std::cerr);
+    } else {
+      std::unique_ptr<TEntryHost> host = CreateDefaultEntryHost();
+      exitCode = RunEntrySequence(*host, CommandsStorage());
     }
-    std::unique_ptr<TEntryHost> host = CreateDefaultEntryHost();
-    exitCode = RunEntrySequence(*host, CommandsStorage());
   } catch (const std::exception& e) {
     ReportException(e);
   }
   platform::DeliverPendingMessageBoxes();
   platform::StopVideo();
+  if (GraphicsInitialized()) FinalizeGraphics();
   return exitCode;
 }
 

@@ -26,6 +26,12 @@ constexpr TSwitchInfo kSwitches[] = {
     {"timeline", TSwitchForm::Switch, "",
      "print the show's timeline (one line per slide) and exit; no display needed",
      TSwitchNeeds::Headless},
+    {"render", TSwitchForm::SwitchWithValue, "dir",
+     "write the frames at the times of -at (ms, comma-separated) as PNG files into dir and exit; "
+     "-size WxH sets the frame size; no display needed",
+     TSwitchNeeds::Headless},
+    {"at", TSwitchForm::SwitchWithValue, "t1,t2,...", "show times in ms for -render"},
+    {"size", TSwitchForm::SwitchWithValue, "WxH", "frame size for -render"},
     {"seed", TSwitchForm::SwitchWithValue, "n", "seed the random choices for a reproducible run"},
     {"-startup", TSwitchForm::RawParameter, "", "run as the startup window of a parent instance"},
     {"/s", TSwitchForm::RawParameter, "", "run the show of a screen-saver program (.scr)"},

@@ -157,13 +157,14 @@ TObjectPtr<TOrvSlide> TSlideProducer::ProduceSlide(int32_t number) {
   const TPointF centre = Centre();
   try {
     if (number < 0) {
-      TObjectPtr<TOrvSlide> slide(new TOrvSlide(m_host.get()));
+      TObjectPtr<TOrvSlide> slide(TOrvObject::CreateRoot<TOrvSlide>(m_host.get()).release());
       slide->SetSize(percent.Width, percent.Height);
-      slide->SetPosition(centre.X, centre.Y);
+      slide->SetScreenOrigin({centre.X, centre.Y});
       const double next = count > 0 ? GetTiming(0).transitionIn : 0;
       slide->SetTimes(-1073741823, 0, 0, next);
       TIniSection* first = count > 0 ? m_source->SlideSection(0) : nullptr;
       if (main != nullptr && first != nullptr) slide->ReadBackground(*main, *first);
+      slide->LoadBackgroundPicture();
       return slide;
     }
     if (count <= 0 || main == nullptr) return {};
@@ -171,10 +172,11 @@ TObjectPtr<TOrvSlide> TSlideProducer::ProduceSlide(int32_t number) {
     TIniSection* section = m_source->SlideSection(k);
     if (section == nullptr) return {};
     const TSlideInfo info = GetTiming(k);
-    TObjectPtr<TOrvSlide> slide(new TOrvSlide(m_host.get()));
+    TObjectPtr<TOrvSlide> slide(TOrvObject::CreateRoot<TOrvSlide>(m_host.get()).release());
     slide->SetSize(percent.Width, percent.Height);
-    slide->SetPosition(centre.X, centre.Y);
+    slide->SetScreenOrigin({centre.X, centre.Y});
     if (!slide->Load(*main, *section, number, info.transitionIn, info.nextTransition)) return {};
+    slide->LoadBackgroundPicture();
     auto filter = std::make_unique<TOrvFilter>();
     const TTransition transition = m_source->GetTransition(k);
     filter->EffectClass = transition.effectClass;
@@ -207,11 +209,12 @@ TObjectPtr<TOrvDialog> TSlideProducer::CreateDialog(std::u16string_view name) {
   TIniSection* section = document.FindSection(u"dialog_" + suffix);
   if (section == nullptr) return {};
   try {
-    TObjectPtr<TOrvDialog> dialog(new TOrvDialog(m_host.get(), TWideString(name)));
+    TObjectPtr<TOrvDialog> dialog(
+        TOrvObject::CreateRoot<TOrvDialog>(m_host.get(), TWideString(name)).release());
     dialog->SetPauseShow(section->ReadFlag(u"DialogPause", false));
     const TSize percent = SizePercent();
     dialog->SetSize(percent.Width, percent.Height);
-    dialog->SetPosition(Centre().X, Centre().Y);
+    dialog->SetScreenOrigin({Centre().X, Centre().Y});
     dialog->SetTimes(0, 0, 0, 0);
     dialog->SetName(TWideString(name));
     if (!dialog->Load(*main, *section, -1, 0, 0)) return {};

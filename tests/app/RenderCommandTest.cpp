@@ -1,0 +1,129 @@
+#include "app/RenderCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "-at" lists: whole milliseconds >= 0 in any order; anything else refuses the whole list.
+TEST(RenderCommand, ParseTimes) {
+  struct TCase {
+    const char* text;
+    bool ok;
+    std::vector<int64_t> times;
+  };
+  const std::vector<TCase> cases = {
+      {"0", true, {0}},    {"3000,0,1500", true, {3000, 0, 1500}},
+      {"", false, {}},     {"1,,2", false, {}},
+      {"-5", false, {}},   {"1.5", false, {}},
+      {"12a", false, {}},  {"99999999999999999999", false, {}},
+      {"1,2,", false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto times = ParseRenderTimes(c.text);
+    ASSERT_EQ(times.has_value(), c.ok);
+    if (times) {
+      EXPECT_EQ(*times, c.times);
+    }
+  }
+}
+
+// "-size WxH": both sides positive, each capped at 16384.
+TEST(RenderCommand, ParseSize) {
+  EXPECT_EQ(ParseRenderSize("640x480")->Width, 640);
+  EXPECT_EQ(ParseRenderSize("640x480")->Height, 480);
+  EXPECT_EQ(ParseRenderSize("100000x20")->Width, kMaxRenderSide);
+  for (const char* bad : {"640", "0x10", "10x-1", "x", "axb", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseRenderSize(bad).has_value());
+  }
+}
+
+class RenderCommandFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::path(ORV_BINARY_DIR) / "render-command-test" /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(m_dir / name, std::ios::binary) << text;
+    return (m_dir / name).string();
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path m_dir;
+};
+
+std::string SolidShow(int colour) {
+  return "[main]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\nopt_bstyle=1\nopt_"
+         "bname=" +
+         std::to_string(colour) +
+         "\n[slide1]\n[slide2]\nUsePersonal=1\nPers_Fon=1\nbstyle=1\nbname=255\n";
+}
+
+// A project file renders one PNG per time, named after the time; the same time of shows with
+// different backgrounds gives different pictures, the same seed the same bytes.
+TEST_F(RenderCommandFiles, WritesOneFramePerTime) {
+  TRenderRequest request;
+  request.fileName = Write("green.orv", SolidShow(65280));
+  request.outputDir = (m_dir / "out").string();
+  request.timesText = "1500,500";
+  request.sizeText = "64x48";
+  request.seed = 1;
+  std::ostringstream err;
+  ASSERT_EQ(RunRenderCommand(request, err), 0) << err.str();
+  const std::string first = Read(m_dir / "out" / "frame-500.png");
+  ASSERT_GT(first.size(), 8u);
+  EXPECT_EQ(first.substr(1, 3), "PNG");
+  ASSERT_TRUE(fs::exists(m_dir / "out" / "frame-1500.png"));
+  EXPECT_NE(first, Read(m_dir / "out" / "frame-1500.png"));  // another background
+
+  request.fileName = Write("blue.orv", SolidShow(16711680));
+  request.outputDir = (m_dir / "out2").string();
+  ASSERT_EQ(RunRenderCommand(request, err), 0) << err.str();
+  EXPECT_NE(first, Read(m_dir / "out2" / "frame-500.png"));
+  EXPECT_EQ(Read(m_dir / "out" / "frame-1500.png"), Read(m_dir / "out2" / "frame-1500.png"));
+}
+
+// Bad requests end with a message and a non-zero exit, writing nothing.
+TEST_F(RenderCommandFiles, FailuresExitNonZero) {
+  const std::string show = Write("show.orv", SolidShow(255));
+  Write("file", "x");
+  struct TCase {
+    const char* name;
+    std::string fileName, dir, at, size;
+  };
+  const std::vector<TCase> cases = {
+      {"bad -at", show, (m_dir / "a").string(), "1,x", ""},
+      {"bad -size", show, (m_dir / "b").string(), "0", "12"},
+      {"missing show", (m_dir / "none.orv").string(), (m_dir / "c").string(), "0", ""},
+      {"folder is a file", show, (m_dir / "file").string(), "0", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRenderRequest request;
+    request.fileName = c.fileName;
+    request.outputDir = c.dir;
+    request.timesText = c.at;
+    request.sizeText = c.size;
+    std::ostringstream err;
+    EXPECT_NE(RunRenderCommand(request, err), 0);
+    EXPECT_FALSE(err.str().empty());
+  }
+}
+
+}  // namespace
+}  // namespace orv
