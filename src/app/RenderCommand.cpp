@@ -19,6 +19,7 @@
 #include "graphics/PngWriter.h"
 #include "model/OrvSlide.h"
 #include "model/OrvSource.h"
+#include "model/PictureObjectKinds.h"
 #include "package/ShowLocator.h"
 #include "render/GdiEngine/AffinnDrawer.h"
 #include "render/GdiEngine/Presenter.h"
@@ -145,6 +146,7 @@ int RunRenderCommand(const TRenderRequest& request, std::ostream& err) {
       }
     }
     InitGraphics();
+    RegisterPictureObjectKinds();
     TOrvSource source(&locator->Accessor(), false, locator->Project(), request.programPath);
     if (source.SlideCount() == 0) throw EOrvSourceError(TOrvSource::kNoSlidesMessage);
     const TSize output = size ? *size : DefaultSize(source);
