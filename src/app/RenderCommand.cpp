@@ -105,7 +105,8 @@ std::optional<TSize> ParseRenderSize(const std::string& text) {
                int32_t(std::min<int64_t>(*h, kMaxRenderSide))};
 }
 
-int RunRenderCommand(const TRenderRequest& request, std::ostream& err) {
+int RunRenderCommand(const TRenderRequest& request, std::ostream& err,
+                     const TRenderFrameSink& frameSeen) {
   if (request.seed) SetProcessRandomSeed(*request.seed);
   const auto times = ParseRenderTimes(request.timesText);
   if (!times) {
@@ -183,6 +184,14 @@ int RunRenderCommand(const TRenderRequest& request, std::ostream& err) {
       for (int i = 0; i < root.Count(); ++i) children.push_back(root.Child(i));
       presenter.RequestFullFrame();
       drawer.DrawRoot(children, root.TransitionParams(), root.Preview(), background);
+      if (frameSeen) {
+        std::vector<uint32_t> pixels(size_t(output.Width) * size_t(output.Height));
+        for (int32_t y = 0; y < output.Height; ++y)
+          for (int32_t x = 0; x < output.Width; ++x)
+            pixels[size_t(y) * size_t(output.Width) + size_t(x)] =
+                presenter.Pixel(x, y) & 0xFFFFFFu;
+        frameSeen(t, output, pixels);
+      }
       const std::string path =
           (std::filesystem::path(request.outputDir) / ("frame-" + std::to_string(t) + ".png"))
               .string();

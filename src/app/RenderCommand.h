@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,11 @@ inline constexpr int32_t kMaxRenderSide = 16384;
 
 // Opens the show and writes DIR/frame-<T>.png for each time, drawn off-screen by the software
 // renderer. Returns 0, or 1 after writing the reason to `err`. Needs no display.
-int RunRenderCommand(const TRenderRequest& request, std::ostream& err);
+// `frameSeen`, when set, also receives each frame (0x00RRGGBB pixels, row by row) before it is
+// written.
+using TRenderFrameSink =
+    std::function<void(int64_t timeMs, TSize size, const std::vector<uint32_t>& pixels)>;
+int RunRenderCommand(const TRenderRequest& request, std::ostream& err,
+                     const TRenderFrameSink& frameSeen = {});
 
 }  // namespace orv

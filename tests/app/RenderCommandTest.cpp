@@ -98,6 +98,43 @@ TEST_F(RenderCommandFiles, WritesOneFramePerTime) {
   EXPECT_EQ(Read(m_dir / "out" / "frame-1500.png"), Read(m_dir / "out2" / "frame-1500.png"));
 }
 
+// A box moving along its key points is where they put it at three times: its centre goes from
+// (-60, 0) at 0 ms to (60, 0) at 2000 ms relative to the slide's centre, on a 200 x 100 frame.
+TEST_F(RenderCommandFiles, MovingBoxFollowsItsKeyPoints) {
+  const std::string show =
+      "[main]\nopt_slidescount=1\nopt_synchpos1=4000\nopt_bstyle=1\nopt_bname=0\n"
+      "opt_scr_width=200\nopt_scr_height=100\n[slide1]\n"
+      "object b: Box\n  Size=10,10\n  Color1=255,255,255\n  FitMode=None\n  PosMode=Absolute\n"
+      "  object k: KeyPoint\n    Time=0\n    Position=-60,0\n  end\n"
+      "  object k: KeyPoint\n    Time=2000\n    Position=60,0\n  end\nend\n";
+  TRenderRequest request;
+  request.fileName = Write("box.orv", show);
+  request.outputDir = (m_dir / "out").string();
+  request.timesText = "0,1000,2000";
+  std::vector<std::pair<int64_t, double>> centres;
+  std::ostringstream err;
+  ASSERT_EQ(RunRenderCommand(request, err,
+                             [&](int64_t t, TSize size, const std::vector<uint32_t>& pixels) {
+                               ASSERT_EQ(size.Width, 200);
+                               ASSERT_EQ(size.Height, 100);
+                               // Centre of the bright pixels of the middle row.
+                               double sum = 0;
+                               int count = 0;
+                               for (int x = 0; x < 200; ++x) {
+                                 if ((pixels[50 * 200 + x] & 0xFF) > 128) sum += x, ++count;
+                               }
+                               centres.emplace_back(t, count > 0 ? sum / count : -1);
+                             }),
+            0)
+      << err.str();
+  ASSERT_EQ(centres.size(), 3u);
+  const double expected[] = {40, 100, 160};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(centres[i].first);
+    EXPECT_NEAR(centres[i].second, expected[i] - 0.5, 1.5);
+  }
+}
+
 // Bad requests end with a message and a non-zero exit, writing nothing.
 TEST_F(RenderCommandFiles, FailuresExitNonZero) {
   const std::string show = Write("show.orv", SolidShow(255));
