@@ -1,6 +1,10 @@
 #include "app/RenderCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +164,73 @@ TEST_F(RenderCommandFiles, FailuresExitNonZero) {
     EXPECT_NE(RunRenderCommand(request, err), 0);
     EXPECT_FALSE(err.str().empty());
   }
+}
+
+// Runs a command line through the shell; returns its exit status.
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pixels of a binary PPM ("P6", maxval 255); empty when the file is not one.
+std::vector<uint8_t> ReadPpm(const fs::path& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0 || width > 10000 ||
+      height > 10000)
+    return {};
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
+  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+  if (!in) return {};
+  return pixels;
+}
+
+// The whole player on a package made by orvpack: a photograph filling its one slide comes out
+// as the JPEG decoder's picture resized to the frame, within a PSNR bound.
+TEST_F(RenderCommandFiles, PackagedPhotoMatchesDecodedAndResizedFile) {
+  const fs::path player = fs::path(ORV_BINARY_DIR) / "orvplay";
+  const fs::path orvpack = fs::path(ORV_BINARY_DIR) / "orvpack";
+  const fs::path photo = fs::path(ORV_SOURCE_DIR) / "../shared/fixtures/photos/Landscape_1.jpg";
+  if (!fs::exists(player) || !fs::exists(orvpack) || !fs::exists(photo))
+    GTEST_SKIP() << "orvplay, orvpack or the photograph missing";
+  if (Shell("command -v djpeg >/dev/null && command -v convert >/dev/null") != 0)
+    GTEST_SKIP() << "djpeg or convert missing";
+  fs::create_directories(m_dir / "show");
+  fs::copy_file(photo, m_dir / "show" / "photo.jpg");
+  Write("show/Project.orv",
+        "[main]\nopt_slidescount=1\nopt_synchpos1=5000\nopt_scr_width=360\nopt_scr_height=240\n"
+        "[slide1]\nobject p: Image\n  ImageName=photo.jpg\nend\n");
+  const std::string package = (m_dir / "show.dat").string();
+  ASSERT_EQ(Shell("'" + orvpack.string() + "' pack '" + (m_dir / "show").string() + "' -o '" +
+                  package + "' >/dev/null 2>&1"),
+            0);
+  const std::string env = "ORV_NO_MESSAGEBOX=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+  ASSERT_EQ(Shell(env + "'" + player.string() + "' -exename '" + package + "' -render '" +
+                  (m_dir / "out").string() + "' -at 1000"),
+            0);
+  ASSERT_EQ(Shell("djpeg '" + photo.string() + "' | convert ppm:- -resize '360x240!' '" +
+                  (m_dir / "ref.ppm").string() + "' && convert '" +
+                  (m_dir / "out" / "frame-1000.png").string() + "' '" +
+                  (m_dir / "frame.ppm").string() + "'"),
+            0);
+  int rw = 0, rh = 0, fw = 0, fh = 0;
+  const auto reference = ReadPpm(m_dir / "ref.ppm", rw, rh);
+  const auto frame = ReadPpm(m_dir / "frame.ppm", fw, fh);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_EQ(fw, rw);
+  ASSERT_EQ(fh, rh);
+  ASSERT_EQ(frame.size(), reference.size());
+  double squared = 0;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    const double d = double(frame[i]) - double(reference[i]);
+    squared += d * d;
+  }
+  const double mse = squared / double(frame.size());
+  const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  EXPECT_GT(psnr, 25.0);
 }
 
 }  // namespace
