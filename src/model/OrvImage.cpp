@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "config/IniStorage.h"
@@ -60,15 +61,18 @@ struct TIntervalSums {
 };
 
 std::u16string FormatReal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  std::string s = text;
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+  char text[400];
+  const int written = std::snprintf(text, sizeof text, "%.6f", value);
+  size_t length = written > 0 ? std::min(size_t(written), sizeof text - 1) : 0;
+  // Trailing zeros of the fraction go, then a trailing point.
+  if (std::memchr(text, '.', length) != nullptr) {
+    while (length > 0 && text[length - 1] == '0') --length;
+    if (length > 0 && text[length - 1] == '.') --length;
   }
-  if (s == "-0") s = "0";
-  return std::u16string(s.begin(), s.end());
+  const bool negativeZero = length == 2 && text[0] == '-' && text[1] == '0';
+  const char* begin = negativeZero ? text + 1 : text;
+  const char* end = text + length;
+  return std::u16string(begin, end);
 }
 
 std::u16string FormatInt(std::int64_t value) {
@@ -115,8 +119,14 @@ TWideString BorderedPictureName(const TBorderParams& params, std::u16string_view
   const std::uint32_t colour = params.BorderColor;
   TWideString name = u"PictureWithBorder: ";
   name += FormatReal(params.BorderWidth);
-  for (const int shift : {0, 8, 16, 24}) name += u":" + FormatInt((colour >> shift) & 0xFF);
-  for (const float crop : params.Crop) name += u":" + FormatReal(crop);
+  for (const int shift : {0, 8, 16, 24}) {
+    name += u':';
+    name += FormatInt((colour >> shift) & 0xFF);
+  }
+  for (const float crop : params.Crop) {
+    name += u':';
+    name += FormatReal(crop);
+  }
   name += params.BorderEnabled ? u":1:" : u":0:";
   name += imageName;
   return name;

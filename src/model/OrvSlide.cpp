@@ -77,7 +77,9 @@ bool TOrvSlide::Load(const TCommonIniSection& main, const TCommonIniSection& sec
   const std::int32_t count = main.ReadInt(u"opt_slidescount", 0);
   auto syncKey = [](std::int64_t i) {
     const std::string digits = std::to_string(i);
-    return u"opt_synchpos" + TWideString(digits.begin(), digits.end());
+    TWideString key = u"opt_synchpos";
+    key.append(digits.begin(), digits.end());
+    return key;
   };
   m_start = index <= 0 || index > count ? 0 : main.ReadInt(syncKey(index), 0);
   m_end = index < 0 || index >= count
@@ -106,7 +108,11 @@ void TOrvSlide::ReadBackground(const TCommonIniSection& main, const TCommonIniSe
       section.ReadString(u"UsePersonal") == u"1" && section.ReadString(u"Pers_Fon") == u"1";
   const TCommonIniSection& source = personal ? section : main;
   const std::u16string_view prefix = personal ? u"" : u"opt_";
-  auto key = [prefix](std::u16string_view name) { return TWideString(prefix) + TWideString(name); };
+  auto key = [prefix](std::u16string_view name) {
+    TWideString text(prefix);
+    text += name;
+    return text;
+  };
 
   TWideString pictureName = m_pictureName;
   switch (source.ReadInt(key(u"bstyle"), 0)) {

@@ -154,7 +154,11 @@ void TOrvMask::ReadKeys(const TCommonIniSection& section) {
 
 void TOrvMask::EnsurePicture() {
   if (Picture() != nullptr) return;
-  if (TOrvSlideHost* host = GetHost()) SetPicture(host->OpenPicture(u"Mask: " + ImageName()));
+  if (TOrvSlideHost* host = GetHost()) {
+    TWideString name = u"Mask: ";
+    name += ImageName();
+    SetPicture(host->OpenPicture(name));
+  }
   ReplacedPicture().reset();
   if (Picture() == nullptr) return;
   SetSize(Picture()->Width(), Picture()->Height());
