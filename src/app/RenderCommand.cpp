@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/CommandShow.h"
 #include "app/CommandsStorage.h"
 #include "app/ProcessValues.h"
 #include "composition/DrawContainer.h"
@@ -129,23 +130,9 @@ int RunRenderCommand(const TRenderRequest& request, std::ostream& err,
     return 1;
   }
   try {
-    std::unique_ptr<TOrvShowLocator> locator;
-    if (!request.fileName.empty()) {
-      locator = OpenProjectLocator(request.fileName);
-      if (!locator) {
-        err << "Can`t Load .orv File\n\"" << request.fileName << "\"\n";
-        return 1;
-      }
-    } else {
-      const std::string& path = request.exeName.empty() ? request.programPath : request.exeName;
-      TWideString errorText;
-      locator = OpenPackageLocator(ResolvePackageFile(path), errorText);
-      if (!locator) {
-        err << (errorText.empty() ? std::string("Can`t Load Executable") : WideToUTF8(errorText))
-            << "\n\"" << path << "\"\n";
-        return 1;
-      }
-    }
+    std::unique_ptr<TOrvShowLocator> locator =
+        OpenCommandShow(request.fileName, request.exeName, request.programPath, err);
+    if (!locator) return 1;
     InitGraphics();
     RegisterPictureObjectKinds();
     TOrvSource source(&locator->Accessor(), false, locator->Project(), request.programPath);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 
+#include "app/CommandShow.h"
 #include "app/CommandsStorage.h"
 #include "app/ProcessValues.h"
 #include "foundation/Utf8.h"
@@ -76,23 +77,9 @@ void PrintTimeline(TOrvSource& source, std::ostream& out) {
 int RunTimelineCommand(const TTimelineRequest& request, std::ostream& out, std::ostream& err) {
   if (request.seed) SetProcessRandomSeed(*request.seed);
   try {
-    std::unique_ptr<TOrvShowLocator> locator;
-    if (!request.fileName.empty()) {
-      locator = OpenProjectLocator(request.fileName);
-      if (!locator) {
-        err << "Can`t Load .orv File\n\"" << request.fileName << "\"\n";
-        return 1;
-      }
-    } else {
-      const std::string& path = request.exeName.empty() ? request.programPath : request.exeName;
-      TWideString errorText;
-      locator = OpenPackageLocator(ResolvePackageFile(path), errorText);
-      if (!locator) {
-        err << (errorText.empty() ? std::string("Can`t Load Executable") : WideToUTF8(errorText))
-            << "\n\"" << path << "\"\n";
-        return 1;
-      }
-    }
+    std::unique_ptr<TOrvShowLocator> locator =
+        OpenCommandShow(request.fileName, request.exeName, request.programPath, err);
+    if (!locator) return 1;
     TOrvSource source(&locator->Accessor(), false, locator->Project(), request.programPath);
     PrintTimeline(source, out);
     out.flush();
