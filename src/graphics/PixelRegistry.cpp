@@ -16,6 +16,12 @@ struct TRegistry {
   // Guarded by Lock. Each key item holds its object as its first (and only) value.
   std::unique_ptr<THashList> Entries;
   TStandardFormats Standard;
+
+  // The hash list does not free the objects its items hold; a process that ends without
+  // FinalizePixelRegistry (a test, a job that returns early) still frees formats and converters.
+  ~TRegistry() {
+    if (Entries != nullptr) Entries->Clear(true);
+  }
 };
 
 TRegistry& Registry() {
