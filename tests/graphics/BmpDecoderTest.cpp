@@ -16,7 +16,7 @@ namespace orv {
 namespace {
 
 using test::BuildBmp;
-using test::TBmpSpec;
+using test::TBmpLayout;
 
 class BmpDecoder : public ::testing::Test {
  protected:
@@ -97,27 +97,27 @@ TEST_F(BmpDecoder, FilesFromOutsideEncoderMatchItsReading) {
 
 // A 32-bit file with real alpha keeps it; one whose alpha bytes are all 0 shows opaque.
 TEST_F(BmpDecoder, ThirtyTwoBitAlpha) {
-  TBmpSpec spec;
-  spec.Width = 2;
-  spec.Height = 1;
-  spec.BitCount = 32;
-  spec.Pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-  std::unique_ptr<TBitmap> opaque = DecodeBmpFile(BuildBmp(spec));
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 1;
+  layout.BitCount = 32;
+  layout.Pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+  std::unique_ptr<TBitmap> opaque = DecodeBmpFile(BuildBmp(layout));
   ASSERT_NE(opaque, nullptr);
   EXPECT_EQ(&opaque->Format(), &FormatA8R8G8B8());
   EXPECT_EQ(PixelBytes(*opaque), (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
 
-  spec.Pixels = {1, 2, 3, 0, 4, 5, 6, 9};
-  std::unique_ptr<TBitmap> translucent = DecodeBmpFile(BuildBmp(spec));
+  layout.Pixels = {1, 2, 3, 0, 4, 5, 6, 9};
+  std::unique_ptr<TBitmap> translucent = DecodeBmpFile(BuildBmp(layout));
   ASSERT_NE(translucent, nullptr);
   EXPECT_EQ(PixelBytes(*translucent), (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 9}));
 
   // Masks that put red in the low byte and alpha in the top byte (a 108-byte header).
-  spec.HeaderSize = 108;
-  spec.Compression = 3;
-  spec.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
-  spec.Pixels = {10, 20, 30, 40, 50, 60, 70, 80};
-  std::unique_ptr<TBitmap> swapped = DecodeBmpFile(BuildBmp(spec));
+  layout.HeaderSize = 108;
+  layout.Compression = 3;
+  layout.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+  layout.Pixels = {10, 20, 30, 40, 50, 60, 70, 80};
+  std::unique_ptr<TBitmap> swapped = DecodeBmpFile(BuildBmp(layout));
   ASSERT_NE(swapped, nullptr);
   EXPECT_EQ(PixelBytes(*swapped), (std::vector<uint8_t>{30, 20, 10, 40, 70, 60, 50, 80}));
 }
@@ -141,12 +141,12 @@ TEST_F(BmpDecoder, SixteenBitMasksWidenByRepeatingBits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TBmpSpec spec;
-    spec.BitCount = 16;
-    spec.Compression = c.compression;
-    spec.Masks = c.masks;
-    spec.Pixels = {uint8_t(c.word), uint8_t(c.word >> 8), 0, 0};
-    std::unique_ptr<TBitmap> bitmap = DecodeBmpFile(BuildBmp(spec));
+    TBmpLayout layout;
+    layout.BitCount = 16;
+    layout.Compression = c.compression;
+    layout.Masks = c.masks;
+    layout.Pixels = {uint8_t(c.word), uint8_t(c.word >> 8), 0, 0};
+    std::unique_ptr<TBitmap> bitmap = DecodeBmpFile(BuildBmp(layout));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(PixelBytes(*bitmap), (std::vector<uint8_t>{c.b, c.g, c.r}));
   }
@@ -155,20 +155,20 @@ TEST_F(BmpDecoder, SixteenBitMasksWidenByRepeatingBits) {
 // RLE4 made by hand: a run, a literal, end of line, a delta and end of picture; rows are stored
 // bottom first.
 TEST_F(BmpDecoder, Rle4ByHand) {
-  TBmpSpec spec;
-  spec.Width = 7;
-  spec.Height = 3;
-  spec.BitCount = 4;
-  spec.Compression = 2;
-  for (uint32_t i = 0; i < 16; ++i) spec.Palette.push_back(i * 0x101010);
-  spec.Pixels = {
+  TBmpLayout layout;
+  layout.Width = 7;
+  layout.Height = 3;
+  layout.BitCount = 4;
+  layout.Compression = 2;
+  for (uint32_t i = 0; i < 16; ++i) layout.Palette.push_back(i * 0x101010);
+  layout.Pixels = {
       4, 0x12, 0, 3, 0x34, 0x50,  // bottom row: 1 2 1 2, then 3 4 5
       0, 0,                       // end of line
       0, 2,    2, 1,              // delta: two right, one up (to the top row)
       3, 0x55,                    // top row from x = 2: 5 5 5
       0, 1,                       // end of picture
   };
-  std::unique_ptr<TBitmap> bitmap = DecodeBmpFile(BuildBmp(spec));
+  std::unique_ptr<TBitmap> bitmap = DecodeBmpFile(BuildBmp(layout));
   ASSERT_NE(bitmap, nullptr);
   auto grey = [](uint8_t index) { return uint8_t(index * 0x10); };
   std::vector<uint8_t> want;
@@ -179,7 +179,7 @@ TEST_F(BmpDecoder, Rle4ByHand) {
   EXPECT_EQ(PixelBytes(*bitmap), want);
 
   // The same through the container's decoder, which keeps the table colours as well.
-  std::unique_ptr<TDirectBitmap> payload = DecodeBmpPayload(BuildBmp(spec));
+  std::unique_ptr<TDirectBitmap> payload = DecodeBmpPayload(BuildBmp(layout));
   ASSERT_NE(payload, nullptr);
   EXPECT_EQ(PixelBytes(*payload), want);
 }
@@ -187,7 +187,7 @@ TEST_F(BmpDecoder, Rle4ByHand) {
 // Damaged files are declined, never read outside their bytes (the suite also runs under
 // AddressSanitizer).
 TEST_F(BmpDecoder, MalformedFilesDeclined) {
-  TBmpSpec good;
+  TBmpLayout good;
   good.Width = 3;
   good.Height = 2;
   good.BitCount = 8;
@@ -211,51 +211,52 @@ TEST_F(BmpDecoder, MalformedFilesDeclined) {
 
   struct {
     const char* name;
-    void (*change)(TBmpSpec&);
+    void (*change)(TBmpLayout&);
     bool fileDeclines;
     bool payloadDeclines;
   } variants[] = {
       {"huge dimensions",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.Width = 60000;
          s.Height = 60000;
        },
        true, true},
-      {"side beyond cap", [](TBmpSpec& s) { s.Width = 70000; }, true, true},
-      {"most negative height", [](TBmpSpec& s) { s.Height = INT32_MIN; }, true, true},
-      {"negative width", [](TBmpSpec& s) { s.Width = -3; }, true, true},
-      {"zero height", [](TBmpSpec& s) { s.Height = 0; }, true, true},
-      {"two planes", [](TBmpSpec& s) { s.Planes = 2; }, true, true},
-      {"bit count 7", [](TBmpSpec& s) { s.BitCount = 7; }, true, true},
-      {"pixel offset beyond file", [](TBmpSpec& s) { s.PixelOffsetOverride = 5000; }, true, true},
-      {"image size larger than file", [](TBmpSpec& s) { s.ImageSize = 0x7FFFFFFF; }, false, false},
-      {"rows cut short", [](TBmpSpec& s) { s.Pixels.resize(5); }, false, true},
+      {"side beyond cap", [](TBmpLayout& s) { s.Width = 70000; }, true, true},
+      {"most negative height", [](TBmpLayout& s) { s.Height = INT32_MIN; }, true, true},
+      {"negative width", [](TBmpLayout& s) { s.Width = -3; }, true, true},
+      {"zero height", [](TBmpLayout& s) { s.Height = 0; }, true, true},
+      {"two planes", [](TBmpLayout& s) { s.Planes = 2; }, true, true},
+      {"bit count 7", [](TBmpLayout& s) { s.BitCount = 7; }, true, true},
+      {"pixel offset beyond file", [](TBmpLayout& s) { s.PixelOffsetOverride = 5000; }, true, true},
+      {"image size larger than file", [](TBmpLayout& s) { s.ImageSize = 0x7FFFFFFF; }, false,
+       false},
+      {"rows cut short", [](TBmpLayout& s) { s.Pixels.resize(5); }, false, true},
       {"RLE8 run past the row",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.Compression = 1;
          s.Pixels = {5, 1, 0, 1};
        },
        true, false},
       {"RLE8 run past the picture",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.Compression = 1;
          s.Pixels = {0, 0, 0, 0, 255, 1, 0, 1};
        },
        true, true},
       {"RLE8 delta past the picture",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.Compression = 1;
          s.Pixels = {0, 2, 200, 200, 1, 1, 0, 1};
        },
        true, true},
       {"RLE8 literal cut by the end",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.Compression = 1;
          s.Pixels = {0, 10, 1, 1};
        },
        false, true},
       {"RLE on 24 bits",
-       [](TBmpSpec& s) {
+       [](TBmpLayout& s) {
          s.BitCount = 24;
          s.Compression = 1;
        },
@@ -263,9 +264,9 @@ TEST_F(BmpDecoder, MalformedFilesDeclined) {
   };
   for (const auto& v : variants) {
     SCOPED_TRACE(v.name);
-    TBmpSpec spec = good;
-    v.change(spec);
-    const std::vector<uint8_t> bytes = BuildBmp(spec);
+    TBmpLayout layout = good;
+    v.change(layout);
+    const std::vector<uint8_t> bytes = BuildBmp(layout);
     EXPECT_EQ(DecodeBmpFile(bytes) == nullptr, v.fileDeclines);
     EXPECT_EQ(DecodeBmpPayload(bytes) == nullptr, v.payloadDeclines);
   }
@@ -291,24 +292,24 @@ TEST_F(BmpDecoder, PayloadFormats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TBmpSpec spec;
-    spec.Width = 1;
-    spec.BitCount = c.bitCount;
-    spec.Compression = c.compression;
-    spec.Masks = c.masks;
-    spec.Pixels = {0x12, 0x34, 0x56, 0x00};
-    std::unique_ptr<TDirectBitmap> bitmap = DecodeBmpPayload(BuildBmp(spec));
+    TBmpLayout layout;
+    layout.Width = 1;
+    layout.BitCount = c.bitCount;
+    layout.Compression = c.compression;
+    layout.Masks = c.masks;
+    layout.Pixels = {0x12, 0x34, 0x56, 0x00};
+    std::unique_ptr<TDirectBitmap> bitmap = DecodeBmpPayload(BuildBmp(layout));
     if (c.format == nullptr) {
       EXPECT_EQ(bitmap, nullptr);
       continue;
     }
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(&bitmap->Format(), c.format);
-    std::vector<uint8_t> want(spec.Pixels.begin(), spec.Pixels.begin() + c.bitCount / 8);
+    std::vector<uint8_t> want(layout.Pixels.begin(), layout.Pixels.begin() + c.bitCount / 8);
     EXPECT_EQ(PixelBytes(*bitmap), want);
   }
   // A 12-byte header is not taken by the container's decoder.
-  TBmpSpec core;
+  TBmpLayout core;
   core.HeaderSize = 12;
   core.Pixels = {1, 2, 3, 0};
   EXPECT_EQ(DecodeBmpPayload(BuildBmp(core)), nullptr);

@@ -15,7 +15,7 @@ inline void Put32(std::vector<uint8_t>& d, uint32_t v) {
   for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i)));
 }
 
-struct TBmpSpec {
+struct TBmpLayout {
   uint32_t HeaderSize = 40;  // 12, 40, 108 or 124
   int32_t Width = 1;
   int32_t Height = 1;
@@ -34,7 +34,7 @@ struct TBmpSpec {
   uint32_t ImageSize = 0;
 };
 
-inline std::vector<uint8_t> BuildBmp(const TBmpSpec& s) {
+inline std::vector<uint8_t> BuildBmp(const TBmpLayout& s) {
   std::vector<uint8_t> d;
   const bool core = s.HeaderSize == 12;
   const size_t maskBytes = s.HeaderSize == 40 ? s.Masks.size() * 4 : 0;

@@ -62,13 +62,13 @@ std::vector<uint8_t> Container(const std::vector<std::pair<std::string, std::str
 
 // A 3 x 2 32-bit BMP with alpha, stored bottom row first.
 std::vector<uint8_t> SmallBmp() {
-  test::TBmpSpec spec;
-  spec.Width = 3;
-  spec.Height = 2;
-  spec.BitCount = 32;
-  spec.Pixels = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 0,
-                 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0};
-  return test::BuildBmp(spec);
+  test::TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 2;
+  layout.BitCount = 32;
+  layout.Pixels = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 0,
+                   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0};
+  return test::BuildBmp(layout);
 }
 
 const std::vector<std::pair<std::string, std::string>> kFields = {

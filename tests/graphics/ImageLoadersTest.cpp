@@ -25,11 +25,11 @@ class PictureLoaders : public ::testing::Test {
 };
 
 std::vector<uint8_t> SmallBmp() {
-  test::TBmpSpec spec;
-  spec.Width = 2;
-  spec.Height = 2;
-  spec.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-  return test::BuildBmp(spec);
+  test::TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 2;
+  layout.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  return test::BuildBmp(layout);
 }
 
 std::vector<uint8_t> SmallContainer() {

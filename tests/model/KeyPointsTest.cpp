@@ -23,7 +23,7 @@ class TFixedOwner : public TKeyPointOwner {
   double m_times[4] = {0, 1000, 5000, 6000};
 };
 
-struct TPointSpec {
+struct TPointRow {
   double offset;
   TKeyValues values;
   TKeyOrigin origin = TKeyOrigin::SlideBegin;
@@ -45,16 +45,16 @@ TKeyValues PositionX(float v) {
   return values;
 }
 
-void AddPoints(TKeyPointList& list, const std::vector<TPointSpec>& points) {
-  for (const TPointSpec& spec : points) {
-    list.Staging() = spec.values;
-    list.AddKeyPoint(spec.origin, spec.offset);
+void AddPoints(TKeyPointList& list, const std::vector<TPointRow>& points) {
+  for (const TPointRow& pointRow : points) {
+    list.Staging() = pointRow.values;
+    list.AddKeyPoint(pointRow.origin, pointRow.offset);
   }
 }
 
 struct TEvalCase {
   const char* name;
-  std::vector<TPointSpec> points;
+  std::vector<TPointRow> points;
   bool perspective;
   // Applied after the points are added (speed texts).
   std::function<void(TKeyPointList&)> setup;
@@ -72,8 +72,8 @@ TEST(KeyPoints, EvaluatesTable) {
       list.LoadSpeed(TSpeedKind::Pan, TWideString(ascii.begin(), ascii.end()));
     };
   };
-  const std::vector<TPointSpec> zoom = {{0, ScaleX(100)}, {1000, ScaleX(200)}};
-  const std::vector<TPointSpec> pan4 = {
+  const std::vector<TPointRow> zoom = {{0, ScaleX(100)}, {1000, ScaleX(200)}};
+  const std::vector<TPointRow> pan4 = {
       {0, PositionX(0)}, {1000, PositionX(-500)}, {3000, PositionX(900)}, {4000, PositionX(100)}};
   const char* quarter = "4;0;1000;3000;4000;1;0;3;0.25;0.75;0;1;";
   const std::vector<TEvalCase> cases = {
