@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs"
 
 export ORV_NO_MESSAGEBOX=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 | tee "$build/ctest-summary.log"
 
 # Threaded code runs once more under ThreadSanitizer: the suites with thread tests (files named
 # *Thread*Test.cpp), and of those only the tests whose names contain "Thread".
@@ -54,3 +54,6 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     rm -rf "$corpus"
   done
 fi
+
+# The main suite's result once more as the last line, after the thread and fuzz runs.
+grep -h "tests passed" "$build/ctest-summary.log" | tail -n 1
