@@ -71,31 +71,19 @@ bool TGdiEffSurface::InsideCells(const TRect& rect, int32_t& c0, int32_t& c1, in
 }
 
 void TGdiEffSurface::MarkRedraw(const TRect& rect) {
-  int32_t c0, c1, b0, b1;
-  if (!TouchedCells(rect, c0, c1, b0, b1)) return;
-  for (int32_t b = b0; b < b1; ++b)
-    for (int32_t c = c0; c < c1; ++c) Cell(c, b).Redraw = true;
+  ForEachCell(rect, TCellSpan::Touched, [](TSurfaceCell& c) { c.Redraw = true; });
 }
 
 void TGdiEffSurface::ClearRedrawInside(const TRect& rect) {
-  int32_t c0, c1, b0, b1;
-  if (!InsideCells(rect, c0, c1, b0, b1)) return;
-  for (int32_t b = b0; b < b1; ++b)
-    for (int32_t c = c0; c < c1; ++c) Cell(c, b).Redraw = false;
+  ForEachCell(rect, TCellSpan::Inside, [](TSurfaceCell& c) { c.Redraw = false; });
 }
 
 void TGdiEffSurface::SetCoverInside(const TRect& rect, int32_t index) {
-  int32_t c0, c1, b0, b1;
-  if (!InsideCells(rect, c0, c1, b0, b1)) return;
-  for (int32_t b = b0; b < b1; ++b)
-    for (int32_t c = c0; c < c1; ++c) Cell(c, b).Cover = index;
+  ForEachCell(rect, TCellSpan::Inside, [index](TSurfaceCell& c) { c.Cover = index; });
 }
 
 void TGdiEffSurface::MarkPresent(const TRect& rect) {
-  int32_t c0, c1, b0, b1;
-  if (!TouchedCells(rect, c0, c1, b0, b1)) return;
-  for (int32_t b = b0; b < b1; ++b)
-    for (int32_t c = c0; c < c1; ++c) Cell(c, b).Present = true;
+  ForEachCell(rect, TCellSpan::Touched, [](TSurfaceCell& c) { c.Present = true; });
 }
 
 void TGdiEffSurface::CopyRedrawCells(TFastDIB& dib) {

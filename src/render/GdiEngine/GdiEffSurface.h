@@ -78,6 +78,18 @@ class TGdiEffSurface : public TCommonObject {
   // The cell range [c0, c1) x [b0, b1) the clipped rectangle touches; false when empty.
   bool TouchedCells(const TRect& rect, int32_t& c0, int32_t& c1, int32_t& b0, int32_t& b1) const;
   bool InsideCells(const TRect& rect, int32_t& c0, int32_t& c1, int32_t& b0, int32_t& b1) const;
+  // Which cells of a rectangle an operation visits: every cell it touches, or only the cells it
+  // covers whole.
+  enum class TCellSpan { Touched, Inside };
+  template <class TApply>
+  void ForEachCell(const TRect& rect, TCellSpan span, TApply apply) {
+    int32_t c0, c1, b0, b1;
+    const bool any = span == TCellSpan::Inside ? InsideCells(rect, c0, c1, b0, b1)
+                                               : TouchedCells(rect, c0, c1, b0, b1);
+    if (!any) return;
+    for (int32_t b = b0; b < b1; ++b)
+      for (int32_t c = c0; c < c1; ++c) apply(Cell(c, b));
+  }
 
   int32_t m_width = 0;
   int32_t m_height = 0;
