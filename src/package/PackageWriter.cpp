@@ -164,10 +164,11 @@ void WritePackageTo(TStream& out, int64_t base, const std::vector<TPackInput>& e
                                std::to_string(size) +
                                " bytes, more than the 2,147,483,647 a package entry can hold");
     }
-    directory += "[" + WideToUTF8(DirectorySectionName(input.name)) + "]\r\n";
-    directory += "_ps=" + std::to_string(position) + "\r\n";
-    directory += "_sz=" + std::to_string(size) + "\r\n";
-    directory += "_pm=" + std::to_string(static_cast<int32_t>(method)) + "\r\n";
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap for "[" + std::string.
+    directory.append("[").append(WideToUTF8(DirectorySectionName(input.name))).append("]\r\n");
+    directory.append("_ps=").append(std::to_string(position)).append("\r\n");
+    directory.append("_sz=").append(std::to_string(size)).append("\r\n");
+    directory.append("_pm=").append(std::to_string(static_cast<int32_t>(method))).append("\r\n");
     directory += "\r\n";
   }
   const int64_t directoryPosRel = out.GetPosition() - base;
