@@ -99,6 +99,10 @@ bool TRootItem::IsChanged() const {
   return false;
 }
 
+TFilterParams* TRootItem::RootTransition() const {
+  return m_params;
+}
+
 void TRootItem::Draw(TDeviceDrawer& drawer) {
   try {
     size_t next = 0;

@@ -13,8 +13,9 @@ class TOrvFilter;
 
 // The draw item of a whole frame: from the prepared containers and the current time it picks the
 // slide or the two slides of a running transition, their transition and the overlay, and draws
-// them. Recomposed for every frame on the engine thread; it owns none of its children.
-class TRootItem : public TDrawItem {
+// them. Recomposed for every frame on the engine thread; it owns none of its children. A drawer
+// with its own frame routine reads the composition through TFrameRoot instead of calling Draw.
+class TRootItem : public TDrawItem, public TFrameRoot {
  public:
   ORV_CLASS_NAME(TRootItem)
   explicit TRootItem(bool fillOutside, TDrawColor background = 0)
@@ -25,6 +26,12 @@ class TRootItem : public TDrawItem {
   bool Compose(TDrawContainer* const* containers, int count, TDrawItem* overlay);
   void Draw(TDeviceDrawer& drawer) override;
   bool IsChanged() const override;
+  const TFrameRoot* AsFrameRoot() const override { return this; }
+
+  std::span<TDrawItem* const> RootChildren() const override { return m_children; }
+  TFilterParams* RootTransition() const override;
+  bool RootNoEffect() const override { return m_preview; }
+  TDrawColor RootBackground() const override { return m_background; }
 
   int Count() const { return static_cast<int>(m_children.size()); }
   TDrawItem* Child(int index) const { return m_children[static_cast<size_t>(index)]; }

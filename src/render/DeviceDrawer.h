@@ -174,6 +174,8 @@ class TDeviceDrawer : public TCommonObject {
     m_depthPass = 0;
   }
   void ClearTargetReady() { m_targetReady = false; }
+  // For drawers that run their own DrawItem: the counter NestingDepth reads.
+  int32_t& NestingCounter() { return m_nestingDepth; }
   void StoreDepthPass(int32_t pass) { m_depthPass = pass; }
 
  private:

@@ -4,11 +4,9 @@
 #include <memory>
 
 #include "foundation/CommonObject.h"
+#include "render/EffectParams.h"
 
 namespace orv {
-
-// The transition effect parameters of a slide; defined with the show source.
-struct TEffectParams;
 
 // Base of the transition parameters handed to TDeviceDrawer::DrawTransition. Parameters of any
 // other kind than TOrvFilter make the drawer show the outgoing item alone.

@@ -86,7 +86,8 @@ TEST(RootItem, DecisionTable) {
     SCOPED_TRACE(c.name);
     TShow show(c.classB, 5);
     show.timing->SetNow(c.now);
-    TRootItem root(false);
+    TRootItem root(false, 0x123456);
+    EXPECT_EQ(root.AsFrameRoot()->RootBackground(), 0x123456u);
     auto list = show.List(c.from, c.to);
     EXPECT_EQ(root.Compose(list.data(), static_cast<int>(list.size()), &show.overlay), c.found);
     EXPECT_EQ(Names(root), c.children);
@@ -94,6 +95,15 @@ TEST(RootItem, DecisionTable) {
     EXPECT_EQ(root.TransitionParams(), expected);
     EXPECT_EQ(root.Preview(), c.preview);
     EXPECT_EQ(root.InTransition(), c.inTransition);
+    // What a drawer with its own frame routine reads is the same composition.
+    const TFrameRoot* frame = root.AsFrameRoot();
+    ASSERT_NE(frame, nullptr);
+    const auto children = frame->RootChildren();
+    ASSERT_EQ(children.size(), static_cast<size_t>(root.Count()));
+    for (int i = 0; i < root.Count(); ++i)
+      EXPECT_EQ(children[static_cast<size_t>(i)], root.Child(i));
+    EXPECT_EQ(frame->RootTransition(), expected);
+    EXPECT_EQ(frame->RootNoEffect(), c.preview);
     if (expected != nullptr) {
       EXPECT_EQ(expected->ElapsedMs, c.elapsed);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Log.h"
 #include "graphics/BitmapStore.h"
 #include "graphics/DirectBitmap.h"
 #include "graphics/Image.h"
@@ -25,6 +26,15 @@ int32_t OpacityByte(float percent) {
   if (!(value > 0)) return 0;
   return value >= 255 ? 255 : int32_t(value);
 }
+
+// Brightness bounds of the software roll.
+constexpr double kRollBrightnessMax = 255.0;
+constexpr double kRollBrightnessMin = 100.0;
+
+// Progress steps (in 1/256) that switch the cross-fade between following its inputs' changes
+// and redrawing whole: a set flag clears above the first, a clear one sets below the second.
+constexpr double kIncrementalOff = 14;
+constexpr double kIncrementalOn = 22;
 
 // Restores a value when the scope ends, also by an exception.
 template <class T>
@@ -69,6 +79,11 @@ void TAffinnDrawer::SetPresenter(TSurfacePresenter* presenter) {
   m_windowStale = true;
 }
 
+void TAffinnDrawer::SetEffectCreator(TGdiEffectCreator creator) {
+  m_effectCreator = std::move(creator);
+  if (m_generator) m_generator->SetCreator(m_effectCreator);
+}
+
 void TAffinnDrawer::SetBackgroundColor(TDrawColor color) {
   color &= 0x00FFFFFFu;
   if (color == m_background) return;
@@ -89,6 +104,7 @@ size_t TAffinnDrawer::RetiredCount() {
 
 void TAffinnDrawer::RebuildSurfaces() {
   m_effect.reset();
+  m_generator.reset();
   m_currentSurface = nullptr;
   m_lastPresented = nullptr;
   m_lastMergedSlide = nullptr;
@@ -101,6 +117,10 @@ void TAffinnDrawer::RebuildSurfaces() {
   for (auto& solids : m_solids) solids.clear();
   m_solidsUsed = {};
   m_workSurface = std::make_unique<TGdiEffSurface>(m_effectArea.Width, m_effectArea.Height);
+  m_generator = std::make_unique<TEffectGenerator>(*m_workSurface, m_layers[1]->Surface(),
+                                                   m_layers[0]->Surface(), kRollBrightnessMax,
+                                                   kRollBrightnessMin);
+  m_generator->SetCreator(m_effectCreator);
   m_currentLayer = m_layers[0].get();
   SetOffset(0, 0);
   m_transitionCounter = 0;
@@ -187,24 +207,29 @@ bool TAffinnDrawer::BeginFrame() {
   return TDeviceDrawer::BeginFrame();
 }
 
-void TAffinnDrawer::DrawRoot(std::span<TDrawItem* const> children, TFilterParams* params,
-                             bool noEffect, TDrawColor background) {
+void TAffinnDrawer::DrawRoot(const TFrameRoot& root) {
+  const std::span<TDrawItem* const> children = root.RootChildren();
+  TFilterParams* params = root.RootTransition();
   std::lock_guard lock(DrawLock());
   TRestore<bool> inFrame(m_inFrame, true);
   BeginFrame();
   if (params != nullptr && children.size() >= 2) {
-    DrawTransition(children[0], children[1], noEffect, params);
+    DrawTransition(children[0], children[1], root.RootNoEffect(), params);
   } else {
     for (size_t i = 0; i + 1 < children.size(); ++i)
       if (children[i] != nullptr) DrawItem(*children[i]);
   }
-  SetBackgroundColor(background);
+  SetBackgroundColor(root.RootBackground());
   EndFrame(children.empty() ? nullptr : children.back());
   Present();
 }
 
 void TAffinnDrawer::DrawItem(TDrawItem& item) {
-  if (m_inFrame || m_depth > 0) {
+  if (const TFrameRoot* root = item.AsFrameRoot()) {
+    DrawRoot(*root);
+    return;
+  }
+  if (m_inFrame || NestingDepth() > 0) {
     DrawItemInFrame(item);
     return;
   }
@@ -218,24 +243,21 @@ void TAffinnDrawer::DrawItem(TDrawItem& item) {
 }
 
 void TAffinnDrawer::DrawItemInFrame(TDrawItem& item) {
-  if (!m_inTransition && m_depth == 0) {
+  if (!m_inTransition && NestingDepth() == 0) {
     m_lastTopLevel = &item;
+    // After a transition the incoming slide goes on in the layer that already holds its items.
     if (&item == m_outgoing && m_layers[0])
       m_currentLayer = OutgoingLayer();
     else if (&item == m_incoming && m_layers[0])
       m_currentLayer = OtherLayer(OutgoingLayer());
   }
   {
-    struct TDepth {
-      int32_t& Depth;
-      explicit TDepth(int32_t& depth) : Depth(depth) { ++Depth; }
-      ~TDepth() { --Depth; }
-    } depth(m_depth);
+    TRestore<int32_t> depth(NestingCounter(), NestingDepth() + 1);
     CallStage(&item, TDrawStage::ItemBegins);
     item.Draw(*this);
     CallStage(&item, TDrawStage::ItemDrawn);
   }
-  if (m_depth == 0 && m_inTransition && m_currentLayer != nullptr) m_currentLayer->Render();
+  if (NestingDepth() == 0 && m_inTransition && m_currentLayer != nullptr) m_currentLayer->Render();
 }
 
 void TAffinnDrawer::EndFrame(TDrawItem* lastItem) {
@@ -295,6 +317,12 @@ TAffinnType* TAffinnDrawer::OtherLayer(TAffinnType* layer) const {
   return layer == m_layers[0].get() ? m_layers[1].get() : m_layers[0].get();
 }
 
+TAffinnType* TAffinnDrawer::LayerOf(const TGdiEffSurface& surface) const {
+  for (size_t i = 0; i < 2; ++i)
+    if (m_layers[i] && &m_layers[i]->Surface() == &surface) return m_layers[i].get();
+  return nullptr;
+}
+
 void TAffinnDrawer::DrawTransition(TDrawItem* outgoing, TDrawItem* incoming, bool noEffect,
                                    TFilterParams* params) {
   auto* filter = dynamic_cast<TOrvFilter*>(params);
@@ -305,27 +333,42 @@ void TAffinnDrawer::DrawTransition(TDrawItem* outgoing, TDrawItem* incoming, boo
     if (alone != nullptr) DrawItem(*alone);
     return;
   }
+  // Kept inside the effect's bounds: an elapsed time past the duration shows the last step.
   const double progress =
       filter->DurationMs > 0 ? std::clamp(filter->ElapsedMs / filter->DurationMs, 0.0, 1.0) : 0.0;
-  const int32_t effectClass = noEffect ? -filter->EffectClass : filter->EffectClass;
+  const int64_t effectClass = noEffect ? -int64_t(filter->EffectClass) : filter->EffectClass;
+  GlobalLog().WriteInt("effnum=", filter->EffectNumber, "");
   m_inTransition = true;
+
+  // The same pair keeps its effect and is only advanced when the progress moved.
   const bool running = outgoing == m_outgoing && incoming == m_incoming;
-  bool advance = true;
-  if (running) {
-    advance = progress != m_lastProgress;
-  } else {
+  const bool advance = !running || progress != m_lastProgress;
+  if (!running) {
     const bool firstFrame = m_transitionFrames == 0;
     ++m_transitionFrames;
+    // A new pair (not a slide continuing in its role, nor the first transition of a show whose
+    // incoming slide was drawn alone before) takes the other layer for its outgoing slide, so
+    // the slide drawn last keeps its layer; the generator's first input follows the incoming
+    // slide's layer.
     const bool newPair = !(outgoing == m_outgoing || incoming == m_incoming ||
                            (incoming == m_lastTopLevel && firstFrame));
-    if (newPair) ++m_transitionCounter;
+    if (newPair) {
+      ++m_transitionCounter;
+      m_generator->SwapInputs();
+    }
+    m_generator->LoadParams(filter->EffectParams ? *filter->EffectParams : TEffectParams{},
+                            m_effectArea);
+    const float smoothLine = filter->EffectParams ? filter->EffectParams->smoothLineWidth : 0.0f;
     m_effect.reset();
-    if (m_effectFactory && effectClass > 0) m_effect = m_effectFactory(*filter, m_effectArea);
+    m_effect =
+        m_generator->CreateEffect(int32_t(std::min<int64_t>(std::abs(effectClass), 0x7FFFFFFF)),
+                                  EffectTypeLetter(filter->EffectNumber),
+                                  SmoothLineWidthPixels(smoothLine, m_effectArea.Width));
     m_outgoing = outgoing;
     m_incoming = incoming;
-    m_lastProgress = -1;
   }
   m_preview = effectClass < 0;
+
   TAffinnType* out = OutgoingLayer();
   TAffinnType* in = OtherLayer(out);
   m_currentLayer = out;
@@ -336,12 +379,32 @@ void TAffinnDrawer::DrawTransition(TDrawItem* outgoing, TDrawItem* incoming, boo
     m_currentLayer = out;
     m_lastProgress = -1;
   }
-  if (m_effect && advance && !m_preview) {
-    m_lastProgress = progress;
-    out->Surface().SetChanged(out->Changed());
-    in->Surface().SetChanged(in->Changed());
-    m_effect->Advance(progress, out->Surface(), in->Surface(), *m_workSurface);
+  if (!m_effect || !advance || m_preview) return;
+
+  if (effectClass == 2) {
+    // Small steps let the cross-fade follow only its inputs' changes; big ones redraw it whole.
+    const double step = std::abs(progress - m_lastProgress) * 256;
+    if (m_incrementalEffect) {
+      if (step > kIncrementalOff) m_incrementalEffect = false;
+    } else if (step < kIncrementalOn) {
+      m_incrementalEffect = true;
+    }
   }
+  m_lastProgress = progress;
+  TGdiEffSurface& first = m_generator->FirstInput();
+  TGdiEffSurface& second = m_generator->SecondInput();
+  if (m_incrementalEffect) {
+    for (TGdiEffSurface* input : {&first, &second}) {
+      const TAffinnType* layer = LayerOf(*input);
+      input->SetChanged(layer != nullptr && layer->Changed());
+    }
+  } else {
+    first.SetChanged(true);
+  }
+  const double g0 = m_generator->ProgressStart(), g1 = m_generator->ProgressEnd();
+  m_effect->Advance(g0 + progress * (g1 - g0));
+  if (effectClass == 2) m_effect2 = true;
+  m_interlaceParity = !m_interlaceParity;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,13 +642,16 @@ void TAffinnDrawer::Present() {
     if (m_pendingFullRefresh && (!m_inTransition || m_preview)) Invalidate(TargetRect());
     const bool lost = m_presenter->BeginUpdate();
     const bool full = lost || m_windowStale || m_currentSurface != m_lastPresented;
+    // A cross-fade step over unchanged inputs marks no cells: the whole surface is copied.
+    const bool wholeEffect = m_effect2 && m_generator && !m_generator->FirstInput().Changed() &&
+                             !m_generator->SecondInput().Changed();
     TRect dirty;
     {
       std::lock_guard lock(m_targetLock);
       if (full) m_dirty = TargetRect();
       dirty = m_dirty;
     }
-    PresentSurface(*m_currentSurface, full);
+    PresentSurface(*m_currentSurface, full || wholeEffect);
     // The bands of the target outside the viewport show the background colour.
     const TRect target = TargetRect();
     const TRect viewport = GetViewport();
@@ -608,6 +674,7 @@ void TAffinnDrawer::Present() {
     std::lock_guard lock(m_targetLock);
     m_dirty = TRect{};
   }
+  m_effect2 = false;
   m_pendingFullRefresh = m_inTransition && !m_preview;
   m_inTransition = false;
   if (m_workSurface) m_workSurface->ResetCells();

@@ -10,11 +10,13 @@
 #include "render/DeviceDrawer.h"
 #include "render/GdiEngine/Affinn.h"
 #include "render/GdiEngine/AffinnType.h"
+#include "render/GdiEngine/EffectGenerator.h"
 #include "render/GdiEngine/SoftwareEffect.h"
 
 namespace orv {
 
 class TAffinnDrawer;
+class TFrameRoot;
 class TSurfacePresenter;
 
 // The tie between a drawer and the caches it attached to pictures and boxes: cleared when the
@@ -89,15 +91,11 @@ class TAffinnDrawer : public TDeviceDrawer {
 
   // Where frames go (borrowed; null presents nowhere). A new presenter gets the whole frame.
   void SetPresenter(TSurfacePresenter* presenter);
-  // Makes the effects of transitions; without one a transition shows its incoming slide.
-  void SetEffectFactory(TSoftwareEffectFactory factory) { m_effectFactory = std::move(factory); }
+  // Makes the effects of transitions (through the effect generator); without one, or when it
+  // makes none, a transition shows its incoming slide.
+  void SetEffectCreator(TGdiEffectCreator creator);
   // Colour of the bands outside the viewport (red in bits 16..23).
   void SetBackgroundColor(TDrawColor color);
-
-  // One whole frame of a root: the transition between the first two children when params are
-  // given and there are two, else every child but the last; the last child is the overlay.
-  void DrawRoot(std::span<TDrawItem* const> children, TFilterParams* params, bool noEffect,
-                TDrawColor background);
 
   bool BeginFrame() override;
   void EndFrame(TDrawItem* lastItem) override;
@@ -129,6 +127,12 @@ class TAffinnDrawer : public TDeviceDrawer {
                   int32_t) override {}
   bool CopyToBitmap(TBitmap& bitmap) override;
 
+  // An item that is a frame root (AsFrameRoot) is drawn as one whole frame: the transition
+  // between its first two children when it has transition parameters and two children, else
+  // every child but the last; the last child is the overlay; then the frame is presented.
+  // Other items draw into the current layer; an outermost one outside a frame brackets a frame
+  // of its own.
+
   // Takes an item whose picture or box went away; freed at the end of the next Present.
   void Retire(TRef<TAffinn> item);
 
@@ -142,10 +146,20 @@ class TAffinnDrawer : public TDeviceDrawer {
   size_t RetiredCount();
   int64_t FrameCounter() const { return m_frameCounter; }
   int32_t TransitionCounter() const { return m_transitionCounter; }
+  // Null before the first attachment.
+  TEffectGenerator* Generator() const { return m_generator.get(); }
+  TGdiEffect* Effect() const { return m_effect.get(); }
+  // The cross-fade follows its inputs' changes only while the progress moves in small steps.
+  bool IncrementalEffect() const { return m_incrementalEffect; }
+  // Toggled by every advanced effect step; the effects that interlace rows read it.
+  bool InterlaceParity() const { return m_interlaceParity; }
 
  private:
   void RebuildSurfaces();
+  void DrawRoot(const TFrameRoot& root);
   void DrawItemInFrame(TDrawItem& item);
+  // The layer whose surface this is (layer A or B), or null.
+  TAffinnType* LayerOf(const TGdiEffSurface& surface) const;
   TAffinnType* OutgoingLayer() const;
   TAffinnType* OtherLayer(TAffinnType* layer) const;
   void MergeOverlay();
@@ -156,7 +170,7 @@ class TAffinnDrawer : public TDeviceDrawer {
 
   std::shared_ptr<TAffinnLink> m_link;
   TSurfacePresenter* m_presenter = nullptr;
-  TSoftwareEffectFactory m_effectFactory;
+  TGdiEffectCreator m_effectCreator;
   TPlatformWindow* m_window = nullptr;
 
   std::recursive_mutex m_targetLock;
@@ -169,17 +183,22 @@ class TAffinnDrawer : public TDeviceDrawer {
 
   std::array<std::unique_ptr<TAffinnType>, 3> m_layers;
   std::unique_ptr<TGdiEffSurface> m_workSurface;
-  std::unique_ptr<TSoftwareEffect> m_effect;
+  // Declared after the surfaces it borrows, so it goes first.
+  std::unique_ptr<TEffectGenerator> m_generator;
+  std::unique_ptr<TGdiEffect> m_effect;
   TGdiEffSurface* m_currentSurface = nullptr;
   TAffinnType* m_currentLayer = nullptr;
   // Solid items of Clear and FillRect per layer, reused in call order from frame to frame.
   std::array<std::vector<TRef<TAffinn>>, 3> m_solids;
   std::array<size_t, 3> m_solidsUsed = {};
 
-  int32_t m_depth = 0;
   bool m_inFrame = false;
   bool m_inTransition = false;
   bool m_preview = false;
+  bool m_incrementalEffect = false;
+  // Set by an advanced cross-fade step until the frame is presented.
+  bool m_effect2 = false;
+  bool m_interlaceParity = false;
   bool m_pendingFullRefresh = false;
   bool m_windowStale = true;
   double m_lastProgress = -1;

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "graphics/SysBitmap.h"
+#include "render/GdiEngine/EffectGenerator.h"
+#include "render/GdiEngine/GdiEffSurface.h"
 #include "render/GdiEngine/RenderTestUtil.h"
 #include "render/OrvFilter.h"
 
@@ -24,6 +28,85 @@ std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%06X", value);
   return text;
+}
+
+// The item of a whole frame, as the composition hands it to a drawer.
+class TTestRoot : public TDrawItem, public TFrameRoot {
+ public:
+  TTestRoot(std::vector<TDrawItem*> children, TFilterParams* params, bool noEffect,
+            TDrawColor background)
+      : m_children(std::move(children)),
+        m_params(params),
+        m_noEffect(noEffect),
+        m_background(background) {}
+  void Draw(TDeviceDrawer&) override { ADD_FAILURE() << "the software drawer draws roots itself"; }
+  const TFrameRoot* AsFrameRoot() const override { return this; }
+  std::span<TDrawItem* const> RootChildren() const override { return m_children; }
+  TFilterParams* RootTransition() const override { return m_params; }
+  bool RootNoEffect() const override { return m_noEffect; }
+  TDrawColor RootBackground() const override { return m_background; }
+
+ private:
+  std::vector<TDrawItem*> m_children;
+  TFilterParams* m_params;
+  bool m_noEffect;
+  TDrawColor m_background;
+};
+
+// One frame of a root with these children.
+void DrawRoot(TDeviceDrawer& drawer, std::vector<TDrawItem*> children, TFilterParams* params,
+              bool noEffect = false, TDrawColor background = 0) {
+  TTestRoot root(std::move(children), params, noEffect, background);
+  drawer.DrawItem(root);
+}
+
+uint32_t SurfacePixel(const TGdiEffSurface& surface, int32_t x, int32_t y) {
+  return surface.View().Row(y)[x] & 0xFFFFFFu;
+}
+
+// What the recording effects saw.
+struct TEffectLog {
+  struct TCreation {
+    int32_t EffectClass;
+    char Variant;
+    int32_t Feather;
+  };
+  struct TStep {
+    double Step;
+    // The effect's inputs: their Changed flags and a pixel of each.
+    bool FirstChanged, SecondChanged;
+    uint32_t First, Second;
+  };
+  std::vector<TCreation> Creations;
+  std::vector<TStep> Steps;
+};
+
+// Records each step and paints its output yellow without marking cells, so that what Present
+// copies shows whether it followed the cells or took the whole surface.
+class TRecordingEffect : public TGdiEffect {
+ public:
+  explicit TRecordingEffect(TEffectLog& log) : m_log(log) {}
+  void Advance(double step) override {
+    m_log.Steps.push_back({step, FirstInput()->Changed(), SecondInput()->Changed(),
+                           SurfacePixel(*FirstInput(), 1, 1), SurfacePixel(*SecondInput(), 1, 1)});
+    affinn::FillSolid(Output()->View(), 0, Output()->Width(), 0, Output()->Height(), 0xFFFF00);
+  }
+
+ private:
+  TEffectLog& m_log;
+};
+
+// A creator of recording effects with bounds 0..100: swapped for variant "2", forward otherwise.
+TGdiEffectCreator RecordingCreator(TEffectLog& log) {
+  return [&log](TEffectGenerator& generator, int32_t effectClass, char variant, int32_t feather) {
+    log.Creations.push_back({effectClass, variant, feather});
+    auto effect = std::make_unique<TRecordingEffect>(log);
+    if (variant == '2')
+      generator.BindSwapped(*effect, 0, 100);
+    else
+      generator.BindForward(*effect, 0, 100);
+    return std::unique_ptr<TGdiEffect>(std::move(effect));
+  };
 }
 
 // Opacity and blending of pictures: the item opacity is trunc(percent * 255 / 100) and each
@@ -189,11 +272,9 @@ TEST(AffinnDrawer, NullTransitionItemAndMaskedDrawNothing) {
   TOrvFilter filter;
   filter.EffectClass = 1;
   filter.DurationMs = 1000;
-  TDrawItem* none[3] = {nullptr, nullptr, nullptr};
-  rig.Drawer.DrawRoot(none, &filter, false, 0);
+  DrawRoot(rig.Drawer, {nullptr, nullptr, nullptr}, &filter);
   EXPECT_EQ(rig.Pixel(5, 5), 0u);
-  TDrawItem* half[3] = {&slide, nullptr, nullptr};
-  rig.Drawer.DrawRoot(half, &filter, false, 0);
+  DrawRoot(rig.Drawer, {&slide, nullptr, nullptr}, &filter);
   EXPECT_EQ(Hex(rig.Pixel(5, 5)), "FFFFFF");
 
   TDrawerRig masked(16, 16);
@@ -207,68 +288,293 @@ TEST(AffinnDrawer, NullTransitionItemAndMaskedDrawNothing) {
   EXPECT_EQ(masked.Pixel(5, 5), 0u);
 }
 
-// A recording effect sees the outgoing and incoming layers and the progress; its work surface
-// is what is shown. Without an effect the incoming slide shows, with the no-effect flag the
-// outgoing one.
-TEST(AffinnDrawer, TransitionHandsOverToTheEffect) {
-  struct TCall {
-    double Progress;
-    uint32_t Outgoing, Incoming;
-  };
-  std::vector<TCall> calls;
-  class TRecordingEffect : public TSoftwareEffect {
-   public:
-    explicit TRecordingEffect(std::vector<TCall>& calls) : m_calls(calls) {}
-    void Advance(double progress, TGdiEffSurface& outgoing, TGdiEffSurface& incoming,
-                 TGdiEffSurface& work) override {
-      m_calls.push_back({progress, outgoing.View().Row(1)[1], incoming.View().Row(1)[1]});
-      affinn::FillSolid(work.View(), 0, work.Width(), 0, work.Height(), 0x0000FF);
-      work.MarkAllRedraw();
-    }
-
-   private:
-    std::vector<TCall>& m_calls;
-  };
+// Without an effect the incoming slide shows; with the no-effect flag, or with parameters that
+// are not a slide's transition, the outgoing one.
+TEST(AffinnDrawer, TransitionWithoutEffectShowsOneSlide) {
   TFuncItem red([](TDeviceDrawer& d) { d.Clear(0xFFFF0000); });
   TFuncItem green([](TDeviceDrawer& d) { d.Clear(0xFF00FF00); });
   TOrvFilter filter;
   filter.EffectClass = 3;
   filter.DurationMs = 1000;
-
-  TDrawerRig plain(16, 16);
-  TDrawItem* pair[3] = {&red, &green, nullptr};
-  TDrawItem* swapped[3] = {&green, &red, nullptr};
-  plain.Drawer.DrawRoot(pair, &filter, false, 0);
-  EXPECT_EQ(Hex(plain.Pixel(3, 3)), "00FF00");
-  plain.Drawer.DrawRoot(pair, &filter, true, 0);
-  EXPECT_EQ(Hex(plain.Pixel(3, 3)), "FF0000");
+  TDrawerRig rig(16, 16);
+  DrawRoot(rig.Drawer, {&red, &green, nullptr}, &filter);
+  EXPECT_EQ(Hex(rig.Pixel(3, 3)), "00FF00");
+  DrawRoot(rig.Drawer, {&red, &green, nullptr}, &filter, true);
+  EXPECT_EQ(Hex(rig.Pixel(3, 3)), "FF0000");
   TFilterParams other;
-  plain.Drawer.DrawRoot(swapped, &other, false, 0);
-  EXPECT_EQ(Hex(plain.Pixel(3, 3)), "00FF00");
+  DrawRoot(rig.Drawer, {&green, &red, nullptr}, &other);
+  EXPECT_EQ(Hex(rig.Pixel(3, 3)), "00FF00");
+}
+
+// Frame by frame through two transitions and what follows: the same pair keeps its effect and is
+// advanced only when the progress moved; a preview shows the outgoing slide and makes the next
+// frame advance; a new pair counts a transition, swaps the generator's inputs (the first is
+// always the incoming slide's layer) and the layers' roles; the incoming slide then goes on in its
+// layer. The effect gets |class|, the variant letter and the feather in pixels.
+TEST(AffinnDrawer, TransitionHandOverTable) {
+  TFuncItem red([](TDeviceDrawer& d) { d.Clear(0xFFFF0000); });
+  TFuncItem green([](TDeviceDrawer& d) { d.Clear(0xFF00FF00); });
+  TFuncItem blue([](TDeviceDrawer& d) { d.Clear(0xFF0000FF); });
+  auto params = std::make_shared<TEffectParams>();
+  params->smoothLineWidth = 0.25f;  // of the 16 pixels wide effect area
+  TOrvFilter filter;
+  filter.EffectClass = 3;
+  filter.DurationMs = 1000;
+  filter.EffectParams = params;
+  struct TRow {
+    const char* Name;
+    TDrawItem *Outgoing, *Incoming;  // no incoming: the slide alone, no transition
+    double Elapsed;
+    bool NoEffect;
+    int32_t Number;
+    size_t Creations;
+    char Variant;
+    int32_t Counter;
+    size_t Steps;
+    double LastStep;
+    uint32_t EffectFirst, EffectSecond, LayerA, LayerB, Shown;
+  };
+  const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, Y = 0xFFFF00;
+  const TRow rows[] = {
+      {"first frame is a preview", &red, &green, 0, true, 10, 1, 'b', 1, 0, 0, 0, 0, R, G, R},
+      {"the preview ended: advanced", &red, &green, 0, false, 10, 1, 'b', 1, 1, 0, G, R, R, G, Y},
+      {"equal progress: not advanced", &red, &green, 0, false, 10, 1, 'b', 1, 1, 0, G, R, R, G, Y},
+      {"progress moved", &red, &green, 250, false, 10, 1, 'b', 1, 2, 25, G, R, R, G, Y},
+      {"new pair, swapped bounds", &green, &blue, 300, false, 2, 2, '2', 2, 3, 70, G, B, B, G, Y},
+      {"the incoming slide alone", &blue, nullptr, 0, false, 2, 2, '2', 2, 3, 70, G, B, B, G, B},
+  };
+  TDrawerRig rig(16, 16);
+  TEffectLog log;
+  rig.Drawer.SetEffectCreator(RecordingCreator(log));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    filter.ElapsedMs = row.Elapsed;
+    filter.EffectNumber = row.Number;
+    if (row.Incoming != nullptr)
+      DrawRoot(rig.Drawer, {row.Outgoing, row.Incoming, nullptr}, &filter, row.NoEffect);
+    else
+      DrawRoot(rig.Drawer, {row.Outgoing, nullptr}, nullptr);
+    ASSERT_EQ(log.Creations.size(), row.Creations);
+    EXPECT_EQ(log.Creations.back().EffectClass, 3);
+    EXPECT_EQ(log.Creations.back().Variant, row.Variant);
+    EXPECT_EQ(log.Creations.back().Feather, 4);
+    EXPECT_EQ(rig.Drawer.TransitionCounter(), row.Counter);
+    ASSERT_EQ(log.Steps.size(), row.Steps);
+    if (!log.Steps.empty()) {
+      EXPECT_DOUBLE_EQ(log.Steps.back().Step, row.LastStep);
+      EXPECT_EQ(Hex(log.Steps.back().First), Hex(row.EffectFirst));
+      EXPECT_EQ(Hex(log.Steps.back().Second), Hex(row.EffectSecond));
+    }
+    EXPECT_EQ(Hex(SurfacePixel(rig.Drawer.LayerA()->Surface(), 3, 3)), Hex(row.LayerA));
+    EXPECT_EQ(Hex(SurfacePixel(rig.Drawer.LayerB()->Surface(), 3, 3)), Hex(row.LayerB));
+    EXPECT_EQ(Hex(rig.Pixel(3, 3)), Hex(row.Shown));
+    EXPECT_EQ(Hex(rig.Pixel(15, 15)), Hex(row.Shown));
+  }
+}
+
+// A transition whose incoming slide was drawn alone just before (a show that starts inside the
+// transition) is not a new pair: that slide keeps its layer and the counter stays.
+TEST(AffinnDrawer, IncomingSlideDrawnBeforeKeepsItsLayer) {
+  TFuncItem red([](TDeviceDrawer& d) { d.Clear(0xFFFF0000); });
+  TFuncItem green([](TDeviceDrawer& d) { d.Clear(0xFF00FF00); });
+  TOrvFilter filter;
+  filter.EffectClass = 3;
+  filter.DurationMs = 1000;
+  TDrawerRig rig(16, 16);
+  TEffectLog log;
+  rig.Drawer.SetEffectCreator(RecordingCreator(log));
+  DrawRoot(rig.Drawer, {&green, nullptr}, nullptr);
+  DrawRoot(rig.Drawer, {&red, &green, nullptr}, &filter);
+  EXPECT_EQ(rig.Drawer.TransitionCounter(), 0);
+  EXPECT_EQ(Hex(SurfacePixel(rig.Drawer.LayerA()->Surface(), 3, 3)), "00FF00");
+  EXPECT_EQ(Hex(SurfacePixel(rig.Drawer.LayerB()->Surface(), 3, 3)), "FF0000");
+  ASSERT_EQ(log.Steps.size(), 1u);
+  EXPECT_EQ(Hex(log.Steps[0].First), "00FF00");
+}
+
+// The cross-fade follows its inputs' changes only while the progress moves in small steps (in
+// 1/256: a set flag clears above 14, a clear one sets below 22). While it follows them the inputs
+// carry their layers' changed flags, and over unchanged slides Present copies the whole surface
+// because the step marks no cells; otherwise the first input counts as changed and Present
+// copies only marked cells.
+TEST(AffinnDrawer, CrossFadeIncrementalHysteresis) {
+  TFuncItem red([](TDeviceDrawer& d) { d.Clear(0xFFFF0000); });
+  TFuncItem green([](TDeviceDrawer& d) { d.Clear(0xFF00FF00); });
+  TOrvFilter filter;
+  filter.EffectClass = 2;
+  filter.DurationMs = 256;  // the elapsed milliseconds are the progress in 1/256
+  struct TRow {
+    double Elapsed;
+    bool Incremental;
+    bool FirstChanged;
+    int64_t PixelsWritten;  // -1: not checked
+  };
+  const TRow rows[] = {
+      {0, false, true, -1},   {20, true, false, 256},  {40, false, true, 0},
+      {61, true, false, 256}, {75, true, false, 256},  {90, false, true, 0},
+      {112, false, true, 0},  {120, true, false, 256}, {120, true, false, 0},
+  };
+  TDrawerRig rig(16, 16);
+  TEffectLog log;
+  rig.Drawer.SetEffectCreator(RecordingCreator(log));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Elapsed);
+    filter.ElapsedMs = row.Elapsed;
+    rig.Presenter.ResetCounters();
+    DrawRoot(rig.Drawer, {&red, &green, nullptr}, &filter);
+    EXPECT_EQ(rig.Drawer.IncrementalEffect(), row.Incremental);
+    EXPECT_EQ(log.Steps.back().FirstChanged, row.FirstChanged);
+    if (row.PixelsWritten >= 0) {
+      EXPECT_EQ(rig.Presenter.PixelsWritten(), row.PixelsWritten);
+    }
+  }
+  EXPECT_EQ(log.Steps.size(), 8u);  // the repeated progress was not advanced
+  // Every advanced step toggles the interlace parity: eight steps leave it as it started.
+  EXPECT_FALSE(rig.Drawer.InterlaceParity());
+}
+
+// The effect number goes to the log under "effnum", every frame of a transition.
+TEST(AffinnDrawer, TransitionLogsTheEffectNumber) {
+  std::vector<std::string> lines;
+  auto log = std::make_unique<TLog>();
+  log->SetWriteTarget([&lines](std::string_view line) { lines.emplace_back(line); });
+  SetGlobalLog(std::move(log));
+  TFuncItem red([](TDeviceDrawer& d) { d.Clear(0xFFFF0000); });
+  TFuncItem green([](TDeviceDrawer& d) { d.Clear(0xFF00FF00); });
+  TOrvFilter filter;
+  filter.EffectClass = 4;
+  filter.EffectNumber = 7;
+  TDrawerRig rig(16, 16);
+  DrawRoot(rig.Drawer, {&red, &green, nullptr}, &filter);
+  DrawRoot(rig.Drawer, {&red, nullptr}, nullptr);
+  SetGlobalLog(nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"effnum=7"});
+}
+
+// Root drawing brackets one frame: the transition's two slides or every child but the last, then
+// the last child as the overlay (the frame-end stage only without one). Items see their real
+// nesting depth, also after one of them failed; the root's colour fills around the viewport.
+TEST(AffinnDrawer, RootDrawingOrderAndNestingDepth) {
+  std::vector<std::string> calls;
+  auto named = [&calls](const char* name, TDrawItem* child = nullptr) {
+    return std::make_unique<TFuncItem>([&calls, name, child](TDeviceDrawer& d) {
+      calls.push_back(std::string(name) + "@" + std::to_string(d.NestingDepth()));
+      if (child != nullptr) d.DrawItem(*child);
+    });
+  };
+  auto inner = named("c");
+  auto a = named("a", inner.get());
+  auto b = named("b");
+  auto overlay = named("o");
+  TOrvFilter filter;
+  filter.EffectClass = 3;
+  TFilterParams other;
+  struct TCase {
+    const char* Name;
+    std::vector<TDrawItem*> Children;
+    TFilterParams* Params;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"transition and overlay",
+       {a.get(), b.get(), overlay.get()},
+       &filter,
+       "begin a@1 c@2 b@1 o@1"},
+      {"no transition: all but the last, then the overlay",
+       {a.get(), b.get(), overlay.get()},
+       nullptr,
+       "begin a@1 c@2 b@1 o@1"},
+      {"other parameters: the outgoing slide alone",
+       {b.get(), a.get(), nullptr},
+       &other,
+       "begin b@1 end"},
+      {"one slide, no overlay", {b.get(), nullptr}, nullptr, "begin b@1 end"},
+      {"empty", {}, nullptr, "begin end"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDrawerRig rig(16, 16, TRect{2, 2, 14, 14});
+    rig.Drawer.SetStageCallback([&calls](TDeviceDrawer&, TDrawItem*, TDrawStage stage) {
+      if (stage == TDrawStage::FrameBegins) calls.push_back("begin");
+      if (stage == TDrawStage::FrameEnds) calls.push_back("end");
+      return true;
+    });
+    calls.clear();
+    DrawRoot(rig.Drawer, c.Children, c.Params, false, 0x123456);
+    std::string text;
+    for (const auto& call : calls) text += (text.empty() ? "" : " ") + call;
+    EXPECT_EQ(text, c.Expected);
+    EXPECT_EQ(rig.Drawer.NestingDepth(), 0);
+    EXPECT_EQ(Hex(rig.Pixel(0, 0)), "123456");
+  }
 
   TDrawerRig rig(16, 16);
-  rig.Drawer.SetEffectFactory([&](const TOrvFilter& f, TSize area) {
-    EXPECT_EQ(f.EffectClass, 3);
-    EXPECT_EQ(area.Width, 16);
-    return std::make_unique<TRecordingEffect>(calls);
-  });
-  for (double elapsed : {0.0, 250.0, 250.0, 500.0}) {
-    filter.ElapsedMs = elapsed;
-    rig.Drawer.DrawRoot(pair, &filter, false, 0);
-  }
-  ASSERT_EQ(calls.size(), 3u);  // the repeated progress is not advanced again
-  EXPECT_EQ(calls[0].Progress, 0.0);
-  EXPECT_EQ(calls[1].Progress, 0.25);
-  EXPECT_EQ(calls[2].Progress, 0.5);
-  EXPECT_EQ(Hex(calls[0].Outgoing), "FF0000");
-  EXPECT_EQ(Hex(calls[0].Incoming), "00FF00");
-  EXPECT_EQ(Hex(rig.Pixel(3, 3)), "0000FF");
-  EXPECT_EQ(rig.Drawer.TransitionCounter(), 1);
-  // After the transition the incoming slide goes on in its layer, shown whole.
-  TDrawItem* after[2] = {&green, nullptr};
-  rig.Drawer.DrawRoot(after, nullptr, false, 0);
-  EXPECT_EQ(Hex(rig.Pixel(3, 3)), "00FF00");
-  EXPECT_EQ(Hex(rig.Pixel(15, 15)), "00FF00");
+  TFuncItem failing([](TDeviceDrawer&) { throw std::runtime_error("broken slide"); });
+  TFuncItem outer([&failing](TDeviceDrawer& d) { d.DrawItem(failing); });
+  EXPECT_THROW(DrawRoot(rig.Drawer, {&outer, nullptr}, nullptr), std::runtime_error);
+  EXPECT_EQ(rig.Drawer.NestingDepth(), 0);
+  calls.clear();
+  DrawRoot(rig.Drawer, {a.get(), nullptr}, nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a@1", "c@2"}));
+}
+
+// The generator's parameters in pixels of its output surface, and its two ways of handing out
+// an effect: forward keeps the inputs and runs from start to end, swapped exchanges them and
+// runs from end to start.
+TEST(AffinnDrawer, EffectGeneratorParametersAndBounds) {
+  TGdiEffSurface output(200, 100), first(200, 100), second(200, 100);
+  TEffectGenerator generator(output, second, first, 255.0, 100.0);
+  TEffectParams params;
+  params.rollDiameter = 0.25f;
+  params.rollVariants = 0;
+  params.broomOffset = 0.5f;
+  params.centreXPercent = 30;
+  params.centreYPercent = 70;
+  params.mosaicDx = 5;
+  params.mosaicDy = 4;
+  params.mosaicScale = 100;
+  generator.LoadParams(params, TSize{150, 90});
+  EXPECT_EQ(generator.SlideSize().Width, 150);
+  EXPECT_EQ(generator.Roll().Diameter, 50.0);
+  EXPECT_NEAR(generator.Roll().WrapAngle, 3.14159265, 1e-8);
+  EXPECT_EQ(generator.Roll().BrightnessMax, 255.0);
+  EXPECT_EQ(generator.Roll().BrightnessMin, 100.0);
+  EXPECT_EQ(generator.BroomOffset(), 100.0);
+  EXPECT_EQ(generator.CentreX(), 60.0);
+  EXPECT_EQ(generator.CentreY(), 70.0);
+  EXPECT_EQ(generator.MosaicAcross(), 5);
+  EXPECT_EQ(generator.MosaicDown(), 4);
+  params.rollVariants = 1;
+  generator.LoadParams(params, TSize{150, 90});
+  EXPECT_NEAR(generator.Roll().WrapAngle, 6.28318531, 1e-8);
+
+  TEffectLog log;
+  TRecordingEffect forward(log), swapped(log);
+  generator.BindForward(forward, 10, 90);
+  EXPECT_EQ(forward.FirstInput(), &first);
+  EXPECT_EQ(forward.SecondInput(), &second);
+  EXPECT_EQ(forward.Output(), &output);
+  EXPECT_EQ(generator.ProgressStart(), 10.0);
+  EXPECT_EQ(generator.ProgressEnd(), 90.0);
+  generator.BindSwapped(swapped, 10, 90);
+  EXPECT_EQ(swapped.FirstInput(), &second);
+  EXPECT_EQ(swapped.SecondInput(), &first);
+  EXPECT_EQ(generator.ProgressStart(), 90.0);
+  EXPECT_EQ(generator.ProgressEnd(), 10.0);
+  generator.SwapInputs();
+  EXPECT_EQ(&generator.FirstInput(), &second);
+
+  // Without a creator there is no effect, and bounds of an earlier effect do not linger.
+  EXPECT_EQ(generator.CreateEffect(2, '1', 0), nullptr);
+  EXPECT_EQ(generator.ProgressStart(), 0.0);
+
+  const std::pair<int32_t, char> letters[] = {{1, '1'},  {8, '8'}, {9, 'a'},
+                                              {16, 'h'}, {0, '1'}, {17, '1'}};
+  for (const auto& [number, letter] : letters)
+    EXPECT_EQ(EffectTypeLetter(number), letter) << number;
+  EXPECT_EQ(SmoothLineWidthPixels(0.1f, 199), 19);
+  EXPECT_EQ(SmoothLineWidthPixels(-0.5f, 100), 0);
+  EXPECT_EQ(SmoothLineWidthPixels(std::nanf(""), 100), 0);
 }
 
 // CopyToBitmap in capture mode copies the frame at the viewport's place, fills the rest with
