@@ -11,6 +11,7 @@
 #include "graphics/PixelRegistry.h"
 #include "graphics/SysBitmap.h"
 #include "graphics/SysBitmapUtils.h"
+#include "package/LoadHook.h"
 
 namespace orv {
 
@@ -126,6 +127,18 @@ int32_t TBitmapStore::CachedCount(int32_t level) {
   return int32_t(m_levels[size_t(level)].size());
 }
 
+TProgressEvent TBitmapStore::WorkProgress() const {
+  if (!LoadHookAttached()) return m_onProgress;
+  return [this](float fraction) {
+    CallLoadHook(const_cast<TBitmapStore*>(this));
+    return m_onProgress ? m_onProgress(fraction) : true;
+  };
+}
+
+void TBitmapStore::YieldToLoadHook() const {
+  if (LoadHookAttached()) CallLoadHook(const_cast<TBitmapStore*>(this));
+}
+
 TBitmap* TBitmapStore::AcceptBitmap(TBitmap& bitmap, const TBitmapClass* bitmapClass,
                                     const TCommonPixelFormat* format) {
   if (format != nullptr && format != &bitmap.Format()) return nullptr;
@@ -166,8 +179,10 @@ TBitmap& TBitmapStore::GetMipLevel(int32_t level, const TCommonPixelFormat* form
   }
 
   const TCommonPixelFormat* target = format != nullptr ? format : &base->Format();
-  std::unique_ptr<TBitmap> converted = CreateConverted(*base, target, bitmapClass, &m_onProgress);
+  const TProgressEvent work = WorkProgress();
+  std::unique_ptr<TBitmap> converted = CreateConverted(*base, target, bitmapClass, &work);
   ORV_ASSERT(converted != nullptr, "Invalid Combination Of Bitmap Parameters");
+  converted->SetOnProgress(m_onProgress);
   TBitmap* result = converted.get();
   m_levels[size_t(level)].push_back(TCachedBitmap{result, std::move(converted)});
   return *result;
@@ -241,7 +256,8 @@ void TSysBitmapStore::LoadLevel(int32_t level, const TCommonPixelFormat* format,
       if (LoadNativeLevel(level, out)) {
         out.Bitmap->SetOnProgress(OnProgress());
         if (m_postProcess != nullptr) {
-          m_postProcess(out, OnProgress());
+          YieldToLoadHook();
+          m_postProcess(out, WorkProgress());
           out.Bitmap->SetOnProgress(OnProgress());
         }
         out.Level = level;
@@ -303,11 +319,14 @@ void TSysBitmapStore::HalveLevel(int32_t level, const TCommonPixelFormat* format
     }
   }
   if (!halved) halved = CreateSysBitmap(width, height, working);
-  halved->SetOnProgress(OnProgress());
+  // The halving reports each row to the destination's event, which yields to the load hook.
+  YieldToLoadHook();
+  halved->SetOnProgress(WorkProgress());
   if (working.BytesPerPixel() == 4)
     HalveBitmap32(previous, *halved);
   else
     HalveBitmap24(previous, *halved);
+  halved->SetOnProgress(OnProgress());
   out.SetOwned(std::move(halved));
   out.Level = level;
 }

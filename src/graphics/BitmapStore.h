@@ -105,6 +105,13 @@ class TBitmapStore : public TPictureStore {
 
   std::recursive_mutex& Lock() { return m_lock; }
 
+  // The progress event for decoding work of the store: OnProgress, preceded on every call by the
+  // process-wide load hook once the hook is attached (AttachLoadHook). Valid while the store
+  // lives; bitmaps keep OnProgress itself once their work is done.
+  TProgressEvent WorkProgress() const;
+  // Calls the load hook when it is attached: between steps of work that report no progress.
+  void YieldToLoadHook() const;
+
  private:
   struct TCachedBitmap {
     TBitmap* Bitmap = nullptr;

@@ -18,7 +18,7 @@ TFastDIB::TFastDIB(int32_t width, int32_t height, int32_t bitCount)
   const int64_t size = pitch * height;
   ORV_ASSERT(size <= std::numeric_limits<int32_t>::max(), "TFastDIB.Create - Bitmap too large");
   m_pitch = static_cast<int32_t>(pitch);
-  m_bits.reset(new uint8_t[static_cast<size_t>(size)]());
+  m_bits = TPixelMemory(static_cast<size_t>(size));
 }
 
 int32_t DisplayGreenBits16() {

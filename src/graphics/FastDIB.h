@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/PixelMemory.h"
 #include "graphics/SysBitmap.h"
 
 namespace orv {
 
 // A device bitmap: one buffer of 8, 15, 16, 24 or 32 bits per pixel whose rows start on 4-byte
 // boundaries, stored top-down (row 0 first), so it can back a display surface without a copy.
+// The buffer starts zero-filled; a large one is mapped from the system (see TPixelMemory).
 // 15- and 16-bit pixels are 2-byte words with blue in bits 0-4.
 class TFastDIB : public TCommonObject {
  public:
@@ -21,16 +23,16 @@ class TFastDIB : public TCommonObject {
   int32_t Height() const { return m_height; }
   int32_t BitCount() const { return m_bitCount; }
   int32_t Pitch() const { return m_pitch; }  // bytes from one row to the next
-  uint8_t* Bits() { return m_bits.get(); }
-  const uint8_t* Bits() const { return m_bits.get(); }
-  uint8_t* ScanLine(int32_t y) { return m_bits.get() + static_cast<int64_t>(y) * m_pitch; }
+  uint8_t* Bits() { return m_bits.Data(); }
+  const uint8_t* Bits() const { return m_bits.Data(); }
+  uint8_t* ScanLine(int32_t y) { return m_bits.Data() + static_cast<int64_t>(y) * m_pitch; }
 
  private:
   int32_t m_width;
   int32_t m_height;
   int32_t m_bitCount;
   int32_t m_pitch;
-  std::unique_ptr<uint8_t[]> m_bits;
+  TPixelMemory m_bits;
 };
 
 // Green bits of a 16-bit display: 6 (5-6-5) or 5 (5-5-5). Displays driven by this program keep

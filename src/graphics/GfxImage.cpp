@@ -141,7 +141,9 @@ bool TGfxBitmapStore::LoadNativeLevel(int32_t level, TLevelRecord& out) {
   if (level != 0) return false;
   if (!m_decoded) {
     m_decoded = true;
+    YieldToLoadHook();
     std::unique_ptr<TBitmap> decoded = m_image->DecodePayload();
+    YieldToLoadHook();
     if (!decoded) return false;
     TImageParams params{Params().Name, decoded->Width(), decoded->Height(), &decoded->Format()};
     TBitmap* bitmap = decoded.release();

@@ -61,7 +61,9 @@ TJpegBitmapStore::~TJpegBitmapStore() = default;
 
 bool TJpegBitmapStore::LoadNativeLevel(int32_t level, TLevelRecord& out) {
   if (level < 0 || level > 3) return false;
-  out.SetOwned(m_image->DecodeLevel(level, OnProgress()));
+  // The library reports progress between row batches (and while it reads the scans of a
+  // progressive file), which is where the decode yields to the load hook.
+  out.SetOwned(m_image->DecodeLevel(level, WorkProgress()));
   out.Level = level;
   if (OnProgress()) OnProgress()(1.0f);
   return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "foundation/CommonObject.h"
 
 namespace orv {
@@ -11,9 +13,15 @@ class TPictureStore : public TCommonRefObject {
  public:
   ORV_CLASS_NAME(TPictureStore)
 
-  // Lets later decoding work of the store (mip levels) yield while a show plays. The accessor
-  // calls it on every picture it hands out; a store without such work ignores it.
-  virtual void AttachLoadHook() {}
+  // Makes later decoding work of the store (decodes, mip levels, turns, conversions) call the
+  // process-wide load hook between pieces of work, so that it yields while a show plays. The
+  // accessor calls it on every picture it hands out; a store without such work ignores it. Any
+  // thread; there is no way back.
+  void AttachLoadHook() { m_loadHookAttached.store(true, std::memory_order_relaxed); }
+  bool LoadHookAttached() const { return m_loadHookAttached.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> m_loadHookAttached{false};
 };
 
 }  // namespace orv

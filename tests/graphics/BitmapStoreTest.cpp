@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "graphics/BitmapFactory.h"
 #include "graphics/DirectBitmap.h"
 #include "graphics/Image.h"
@@ -12,6 +14,7 @@
 #include "graphics/StoreTestUtil.h"
 #include "graphics/SysBitmap.h"
 #include "graphics/SysBitmapUtils.h"
+#include "package/LoadHook.h"
 
 namespace orv {
 namespace {
@@ -274,6 +277,105 @@ TEST_F(BitmapStore, JpegFailingMidwayStandsIn) {
   EXPECT_EQ(store->GetMipLevel(5).Height(), 10);
   EXPECT_EQ(log.Lines.size(), 1u);
   EXPECT_TRUE(static_cast<TSysBitmapStore&>(*store).LoadFailed());
+}
+
+// Stands in for the system behind the load hook. While a show plays each call of the hook reads
+// the clock; the clock moves 10 ms per read, so every call finds a yield due and sleeps.
+class TCountingHookEnvironment : public TLoadHookEnvironment {
+ public:
+  int64_t NowMs() override {
+    ++clockReads;
+    return now += 10;
+  }
+  void SleepMs(int32_t) override { ++sleeps; }
+  void SetHighPriority(bool) override {}
+  int64_t now = 0;
+  int clockReads = 0;
+  int sleeps = 0;
+};
+
+class StoreLoadHook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGraphics();
+    SetLoadHookEnvironment(&environment);
+  }
+  void TearDown() override {
+    SetLoadMode(TLoadMode::Idle);
+    SetLoadHookEnvironment(nullptr);
+  }
+  TCountingHookEnvironment environment;
+};
+
+// Decoding, halving, turning and converting yield to the load hook once the accessor attached it
+// and a show plays; a store without the hook, or with it while nothing plays, never reaches it.
+// The bitmaps handed out keep the store's plain progress event, not the hooked one.
+TEST_F(StoreLoadHook, StoreWorkCallsTheHookOnlyWhenAttached) {
+  struct TWork {
+    const char* name;
+    std::function<TRef<TBitmapStore>()> makeStore;
+    std::function<TBitmap&(TBitmapStore&)> work;
+  };
+  const auto jpegStore = [](const std::string& path) {
+    return [path] {
+      auto stream = StreamOf(test::ReadFileBytes(path));
+      return LoadImageStore(*stream, u"photo.jpg", {});
+    };
+  };
+  const auto gradientStore = [](TPostProcess turn) {
+    return [turn] {
+      std::unique_ptr<TImage> image =
+          CreateImageFromBitmap(Gradient(40, 30, FormatR8G8B8()), u"gradient");
+      TRef<TBitmapStore> store = image->StoreRef();
+      static_cast<TSysBitmapStore&>(*store).SetPostProcess(turn);
+      return store;
+    };
+  };
+  const TWork works[] = {
+      {"baseline JPEG whole", jpegStore(test::PhotoPath("Landscape_0.jpg")),
+       [](TBitmapStore& s) -> TBitmap& { return s.GetMipLevel(0); }},
+      {"progressive JPEG scaled", jpegStore(test::DataPath("photo_progressive.jpg")),
+       [](TBitmapStore& s) -> TBitmap& { return s.GetMipLevel(2); }},
+      {"halving", gradientStore(nullptr),
+       [](TBitmapStore& s) -> TBitmap& { return s.GetMipLevel(2); }},
+      {"quarter turn", gradientStore(&RotateLevelClockwise),
+       [](TBitmapStore& s) -> TBitmap& { return s.GetMipLevel(0); }},
+      {"conversion", gradientStore(nullptr),
+       [](TBitmapStore& s) -> TBitmap& { return s.GetMipLevel(0, &FormatA8R8G8B8()); }},
+  };
+  struct {
+    bool attached;
+    TLoadMode mode;
+    bool wantCalls;
+  } states[] = {
+      {true, TLoadMode::Playing, true},
+      {false, TLoadMode::Playing, false},
+      {true, TLoadMode::Idle, false},
+  };
+  for (const TWork& work : works) {
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(work.name) + (state.attached ? ", attached" : ", detached") +
+                   (state.mode == TLoadMode::Playing ? ", playing" : ", idle"));
+      TRef<TBitmapStore> store = work.makeStore();
+      ASSERT_TRUE(store);
+      EXPECT_FALSE(store->LoadHookAttached());
+      if (state.attached) store->AttachLoadHook();
+      SetLoadMode(state.mode);
+      environment.clockReads = 0;
+      environment.sleeps = 0;
+      TBitmap& bitmap = work.work(*store);
+      if (state.wantCalls) {
+        EXPECT_GT(environment.clockReads, 0);
+        EXPECT_GT(environment.sleeps, 0);
+      } else {
+        EXPECT_EQ(environment.clockReads, 0);
+      }
+      environment.clockReads = 0;
+      bitmap.DoProgress(0.5f);
+      EXPECT_EQ(environment.clockReads, 0);
+      SetLoadMode(TLoadMode::Idle);
+    }
+  }
 }
 
 // Attachments hold one object per class and give it back.

@@ -130,6 +130,8 @@ TEST_F(PictureLoaders, AccessorOpensPicturesThroughLoaders) {
       ImageFromAccessor(OpenImage(*accessor, std::u16string(turned.begin(), turned.end())));
   ASSERT_NE(image, nullptr);
   EXPECT_NE(dynamic_cast<TJpegBitmapStore*>(&image->Store()), nullptr);
+  // Its later decoding work yields to the load hook while a show plays.
+  EXPECT_TRUE(image->Store().LoadHookAttached());
   EXPECT_EQ(image->Width(), 1800);
   EXPECT_EQ(image->Height(), 1200);
   EXPECT_EQ(image->GetMipLevel(3).Width(), 225);
