@@ -45,6 +45,16 @@ bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
   return false;
 }
 
+// The distance in pixels between consecutive rows when every row lies that far after the one
+// before it (owned pixels, bottom-up or padded bitmaps alike), else 0.
+int64_t EvenPitch(const std::vector<const uint32_t*>& rows, int32_t width) {
+  if (rows.size() < 2) return width;
+  const int64_t pitch = rows[1] - rows[0];
+  for (size_t y = 2; y < rows.size(); ++y)
+    if (rows[y] - rows[y - 1] != pitch) return 0;
+  return pitch;
+}
+
 }  // namespace
 
 TAffinnSource::TAffinnSource(int32_t width, int32_t height, bool hasAlpha)
@@ -52,6 +62,7 @@ TAffinnSource::TAffinnSource(int32_t width, int32_t height, bool hasAlpha)
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
   m_rows.resize(size_t(m_height));
   for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
+  m_pitch = m_width;
 }
 
 TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
@@ -63,12 +74,17 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
     m_hasAlpha = true;
     m_pixels.assign(1, 0);
     m_rows.assign(1, m_pixels.data());
+    m_pitch = 1;
     return;
   }
-  if (m_hasAlpha && BorrowRows(bitmap, m_rows)) return;
+  if (m_hasAlpha && BorrowRows(bitmap, m_rows)) {
+    m_pitch = EvenPitch(m_rows, m_width);
+    return;
+  }
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
   m_rows.resize(size_t(m_height));
   for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
+  m_pitch = m_width;
   // Anything else is converted once into 32 bits through a temporary A8R8G8B8 bitmap.
   TDirectBitmap converted(m_width, &FormatA8R8G8B8(), m_height);
   converted.CopyRect(TRect{0, 0, m_width, m_height}, bitmap, TPoint{0, 0});

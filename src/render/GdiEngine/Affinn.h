@@ -33,7 +33,9 @@ class TAffinnSource : public TCommonRefObject {
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
   bool HasAlpha() const { return m_hasAlpha; }
-  affinn::TSourceView View() const { return affinn::TSourceView{m_rows.data(), m_width, m_height}; }
+  affinn::TSourceView View() const {
+    return affinn::TSourceView{m_rows.data(), m_width, m_height, m_pitch};
+  }
   uint32_t* MutableRow(int32_t y) { return m_pixels.data() + size_t(y) * size_t(m_width); }
 
   // The four edge strips (left, top, right, bottom) and the blurred copy, made on first use.
@@ -46,6 +48,8 @@ class TAffinnSource : public TCommonRefObject {
   bool m_hasAlpha = false;
   std::vector<uint32_t> m_pixels;
   std::vector<const uint32_t*> m_rows;
+  // Pixels from one row to the next when the rows are evenly spaced, else 0 (see TSourceView).
+  int64_t m_pitch = 0;
   TRef<TBitmapStore> m_store;
   std::array<TRef<TAffinnSource>, 4> m_strips;
   TRef<TAffinnSource> m_blurred;

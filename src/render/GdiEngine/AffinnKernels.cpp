@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,55 +64,214 @@ ORV_AVX2 void FillRowBilinearAvx2(uint32_t* dst, int32_t count, int64_t u, int64
   if (i < count) Put<K>(dst + i, Sample<S>(src, u, v), opacity, tint);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bilinear interior rows with AVX2 gathers: eight pixels per step, the taps, weights, both
+// interpolations and the blend all in vectors. Channels live in 16-bit lanes (the unpack order:
+// Lo holds pixels 0, 1, 4, 5 and Hi pixels 2, 3, 6, 7, which packing restores).
+//
+// Interpolation a + floor(w * (b - a) / 65536) with w in 0..65535: the signed high multiply
+// reads w >= 32768 as w - 65536, which takes exactly (b - a) off the floor; adding (b - a) back
+// on those lanes gives the exact value. The blend (old * (256 - alpha) + src * alpha) >> 8 stays
+// below 65281 per lane; alpha 256 is the copy (the result is src).
+
+struct TWide {
+  __m256i Lo, Hi;
+};
+
+ORV_AVX2_INLINE TWide Widen(__m256i p) {
+  const __m256i zero = _mm256_setzero_si256();
+  return {_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)};
+}
+
+ORV_AVX2_INLINE __m256i Narrow(const TWide& w) {
+  return _mm256_packus_epi16(w.Lo, w.Hi);
+}
+
+// A per-pixel 32-bit value below 65536 repeated in the 16-bit lanes of that pixel's channels.
+ORV_AVX2_INLINE TWide PerChannel(__m256i value) {
+  const __m256i both = _mm256_or_si256(value, _mm256_slli_epi32(value, 16));
+  return {_mm256_unpacklo_epi32(both, both), _mm256_unpackhi_epi32(both, both)};
+}
+
+ORV_AVX2_INLINE __m256i Lerp16(__m256i a, __m256i b, __m256i w) {
+  const __m256i d = _mm256_sub_epi16(b, a);
+  const __m256i wrap = _mm256_and_si256(d, _mm256_srai_epi16(w, 15));
+  return _mm256_add_epi16(a, _mm256_add_epi16(_mm256_mulhi_epi16(d, w), wrap));
+}
+
+ORV_AVX2_INLINE TWide Lerp16(const TWide& a, const TWide& b, const TWide& w) {
+  return {Lerp16(a.Lo, b.Lo, w.Lo), Lerp16(a.Hi, b.Hi, w.Hi)};
+}
+
+ORV_AVX2_INLINE __m256i Blend16(__m256i old, __m256i src, __m256i alpha) {
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), alpha);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(old, inv), _mm256_mullo_epi16(src, alpha)), 8);
+}
+
+// Writes eight sampled pixels by the blend rules of the picture fillers (see Put).
+template <TSourceKind K>
+ORV_AVX2_INLINE void PutAvx2(uint32_t* dst, const TWide& sample, int32_t opacity,
+                             const TWide& tint) {
+  const __m256i colourMask = _mm256_set1_epi32(0x00FFFFFF);
+  auto* out = reinterpret_cast<__m256i*>(dst);
+  if constexpr (K == TSourceKind::Plain) {
+    if (opacity == 255) {
+      _mm256_storeu_si256(out, _mm256_and_si256(Narrow(sample), colourMask));
+      return;
+    }
+    const TWide old = Widen(_mm256_loadu_si256(out));
+    const __m256i alpha = _mm256_set1_epi16(int16_t(opacity));
+    const TWide blended{Blend16(old.Lo, sample.Lo, alpha), Blend16(old.Hi, sample.Hi, alpha)};
+    _mm256_storeu_si256(out, _mm256_and_si256(Narrow(blended), colourMask));
+  } else {
+    const __m256i packed = Narrow(sample);
+    const __m256i a = _mm256_srli_epi32(packed, 24);
+    const __m256i skip = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    if (_mm256_movemask_epi8(skip) == -1) return;
+    __m256i alpha;
+    if (opacity == 255) {
+      // Alpha 255 of an opaque item is a copy: alpha 256 in the blend.
+      const __m256i full = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
+      if (K == TSourceKind::Alpha && _mm256_movemask_epi8(full) == -1) {
+        _mm256_storeu_si256(out, _mm256_and_si256(packed, colourMask));
+        return;
+      }
+      alpha = _mm256_sub_epi32(a, full);
+    } else {
+      // a * opacity fits the low 16 bits of each 32-bit lane, whose high half stays 0.
+      alpha = _mm256_srli_epi32(_mm256_mullo_epi16(a, _mm256_set1_epi32(opacity)), 8);
+    }
+    const __m256i oldPacked = _mm256_loadu_si256(out);
+    const TWide old = Widen(oldPacked);
+    const TWide weight = PerChannel(alpha);
+    const TWide& colour = K == TSourceKind::Tint ? tint : sample;
+    const TWide blended{Blend16(old.Lo, colour.Lo, weight.Lo),
+                        Blend16(old.Hi, colour.Hi, weight.Hi)};
+    // Skipped pixels keep all four bytes.
+    const __m256i result =
+        _mm256_blendv_epi8(_mm256_and_si256(Narrow(blended), colourMask), oldPacked, skip);
+    _mm256_storeu_si256(out, result);
+  }
+}
+
+ORV_AVX2_INLINE __m256i ClampAvx2(__m256i i, __m256i low, __m256i high) {
+  return _mm256_min_epi32(_mm256_max_epi32(i, low), high);
+}
+
+// Whether the AVX2 gather rows can address this source: evenly spaced rows, and every pixel
+// offset and 16.16 position of an inside row fits 32 bits.
+bool Gatherable(const TSourceView& src) {
+  if (src.Pitch == 0 || src.Width >= 32768 || src.Height >= 32768) return false;
+  const int64_t pitch = src.Pitch < 0 ? -src.Pitch : src.Pitch;
+  return pitch * (src.Height - 1) + src.Width < (int64_t(1) << 31);
+}
+
+// One untested row; the caller has proved that every pixel's integer (u, v) lies inside the
+// source rectangle, so the positions and the steps between them fit 32 bits (steps of eight
+// pixels may wrap, which the modular additions keep exact).
+template <TSampling S, TSourceKind K>
+ORV_AVX2 void FillRowGatherAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t v,
+                                const TPictureJob& job) {
+  const TSourceView& src = job.Source;
+  const int32_t* base = reinterpret_cast<const int32_t*>(src.Rows[0]);
+  // The centre-aligned tap is the corner-aligned one half a pixel to the left (CentreTap).
+  const int64_t shift = S == TSampling::CentreBilinear ? 0x8000 : 0;
+  auto wrap32 = [](int64_t value) { return int32_t(uint32_t(uint64_t(value))); };
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i posU = _mm256_add_epi32(_mm256_set1_epi32(wrap32(u - shift)),
+                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(wrap32(job.DuDx))));
+  __m256i posV = _mm256_add_epi32(_mm256_set1_epi32(wrap32(v - shift)),
+                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(wrap32(job.DvDx))));
+  const __m256i stepU = _mm256_set1_epi32(wrap32(8 * job.DuDx));
+  const __m256i stepV = _mm256_set1_epi32(wrap32(8 * job.DvDx));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i lastX = _mm256_set1_epi32(src.Width - 1);
+  const __m256i lastY = _mm256_set1_epi32(src.Height - 1);
+  const __m256i pitch = _mm256_set1_epi32(int32_t(src.Pitch));
+  const __m256i fraction = _mm256_set1_epi32(0xFFFF);
+  const TWide tint = Widen(_mm256_set1_epi32(int32_t(job.TintColor)));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i wholeU = _mm256_srai_epi32(posU, 16);
+    const __m256i wholeV = _mm256_srai_epi32(posV, 16);
+    const __m256i x0 = ClampAvx2(wholeU, zero, lastX);
+    const __m256i x1 = ClampAvx2(_mm256_add_epi32(wholeU, one), zero, lastX);
+    const __m256i row0 = _mm256_mullo_epi32(ClampAvx2(wholeV, zero, lastY), pitch);
+    const __m256i row1 =
+        _mm256_mullo_epi32(ClampAvx2(_mm256_add_epi32(wholeV, one), zero, lastY), pitch);
+    const TWide p00 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x0), 4));
+    const TWide p01 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x1), 4));
+    const TWide p10 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x0), 4));
+    const TWide p11 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x1), 4));
+    const TWide wx = PerChannel(_mm256_and_si256(posU, fraction));
+    const TWide wy = PerChannel(_mm256_and_si256(posV, fraction));
+    const TWide sample = Lerp16(Lerp16(p00, p01, wx), Lerp16(p10, p11, wx), wy);
+    PutAvx2<K>(dst + i, sample, job.Opacity, tint);
+    posU = _mm256_add_epi32(posU, stepU);
+    posV = _mm256_add_epi32(posV, stepV);
+  }
+  if (i < count) FillRow<S, K, false>(dst + i, count - i, u + i * job.DuDx, v + i * job.DvDx, job);
+}
+
 bool HasAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available;
 }
 
 template <TSampling S, TSourceKind K>
-TRowFiller Pick(bool test) {
+TRowFiller Pick(const TPictureJob& job, bool test, TKernelIsa isa) {
   if constexpr (S != TSampling::Nearest) {
-    if (!test && HasAvx2()) return &FillRowBilinearAvx2<S, K>;
+    if (!test && isa >= TKernelIsa::Avx2) {
+      return Gatherable(job.Source) ? &FillRowGatherAvx2<S, K> : &FillRowBilinearAvx2<S, K>;
+    }
   }
   return test ? &FillRow<S, K, true> : &FillRow<S, K, false>;
 }
 
 template <TSampling S>
-TRowFiller PickKind(TSourceKind kind, bool test) {
-  switch (kind) {
+TRowFiller PickKind(const TPictureJob& job, bool test, TKernelIsa isa) {
+  switch (job.Kind) {
     case TSourceKind::Plain:
-      return Pick<S, TSourceKind::Plain>(test);
+      return Pick<S, TSourceKind::Plain>(job, test, isa);
     case TSourceKind::Alpha:
-      return Pick<S, TSourceKind::Alpha>(test);
+      return Pick<S, TSourceKind::Alpha>(job, test, isa);
     case TSourceKind::Tint:
-      return Pick<S, TSourceKind::Tint>(test);
+      return Pick<S, TSourceKind::Tint>(job, test, isa);
   }
   return nullptr;
 }
 
 }  // namespace
 
-TRowFiller SelectRowFiller(TSampling sampling, TSourceKind kind, bool test) {
-  switch (sampling) {
+TKernelIsa BestKernelIsa() {
+  static const TKernelIsa best = HasAvx2() ? TKernelIsa::Avx2 : TKernelIsa::Portable;
+  return best;
+}
+
+TRowFiller SelectRowFiller(const TPictureJob& job, bool test, TKernelIsa isa) {
+  isa = std::min(isa, BestKernelIsa());
+  switch (job.Sampling) {
     case TSampling::Nearest:
-      return PickKind<TSampling::Nearest>(kind, test);
+      return PickKind<TSampling::Nearest>(job, test, isa);
     case TSampling::CentreBilinear:
-      return PickKind<TSampling::CentreBilinear>(kind, test);
+      return PickKind<TSampling::CentreBilinear>(job, test, isa);
     case TSampling::CornerBilinear:
-      return PickKind<TSampling::CornerBilinear>(kind, test);
+      return PickKind<TSampling::CornerBilinear>(job, test, isa);
   }
   return nullptr;
 }
 
 void FillPicture(const TTargetView& target, const TPictureJob& job, int32_t x0, int32_t x1,
-                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior) {
+                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior, TKernelIsa isa) {
   if (x1 <= x0 || y1 <= y0) return;
   if (ReferenceKernelsForced()) {
     FillPictureReference(target, job, x0, x1, y0, y1, u0, v0);
     return;
   }
-  const TRowFiller tested = SelectRowFiller(job.Sampling, job.Kind, true);
-  const TRowFiller untested = interior ? SelectRowFiller(job.Sampling, job.Kind, false) : tested;
+  const TRowFiller tested = SelectRowFiller(job, true, isa);
+  const TRowFiller untested = interior ? SelectRowFiller(job, false, isa) : tested;
   const int32_t count = x1 - x0;
   int64_t u = u0, v = v0;
   for (int32_t y = y0; y < y1; ++y, u += job.DuDy, v += job.DvDy) {

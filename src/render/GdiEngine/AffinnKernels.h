@@ -64,6 +64,9 @@ struct TSourceView {
   const uint32_t* const* Rows = nullptr;
   int32_t Width = 0;
   int32_t Height = 0;
+  // Pixels from one row to the next when Rows[y] == Rows[0] + y * Pitch for every row (then the
+  // vector rows address pixels by one offset from Rows[0]), else 0.
+  int64_t Pitch = 0;
 };
 
 // A destination: 32-bit BGRX rows pitch pixels apart.
@@ -308,8 +311,19 @@ void FillRow(uint32_t* dst, int32_t count, int64_t u, int64_t v, const TPictureJ
 
 using TRowFiller = void (*)(uint32_t*, int32_t, int64_t, int64_t, const TPictureJob&);
 
-// The row filler for a job, chosen once per run.
-TRowFiller SelectRowFiller(TSampling sampling, TSourceKind kind, bool test);
+// Instruction sets the fast rows are built for. Portable rows run everywhere; the others are
+// chosen at run time when the processor has them.
+enum class TKernelIsa : uint8_t {
+  Portable = 0,
+  Avx2 = 1,
+  Avx512 = 2,
+};
+
+// The best instruction set of this processor (read once).
+TKernelIsa BestKernelIsa();
+
+// The row filler for a job, chosen once per run, using at most the given instruction set.
+TRowFiller SelectRowFiller(const TPictureJob& job, bool test, TKernelIsa isa);
 
 // Whether every pixel of a row of count pixels from (u, v) has its integer (u, v) inside the
 // source rectangle. The mapping is affine, so checking both ends is enough.
@@ -326,8 +340,10 @@ inline bool RowInside(const TPictureJob& job, int32_t count, int64_t u, int64_t 
 
 // Fast equivalent of FillPictureReference. interior marks the columns [ix0, ix1) the caller
 // expects inside the source; rows whose ends are not inside fall back to the tested filler.
+// isa caps the instruction set (tests run every level against the reference).
 void FillPicture(const TTargetView& target, const TPictureJob& job, int32_t x0, int32_t x1,
-                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior);
+                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior,
+                 TKernelIsa isa = BestKernelIsa());
 
 // ---------------------------------------------------------------------------------------------
 // Boxes.

@@ -173,5 +173,116 @@ TEST(AffinnKernels, CollapsedAxisDrawsSafely) {
   SUCCEED();
 }
 
+// How a test source lays out its rows: evenly spaced top-down, evenly spaced bottom-up (a
+// negative pitch), or unevenly spaced (no pitch: the vector rows must not assume one).
+enum class TRowLayout { TopDown, BottomUp, Uneven };
+
+struct TLaidOutSource {
+  std::vector<uint32_t> Pixels;
+  std::vector<const uint32_t*> Rows;
+  TSourceView View;
+};
+
+TLaidOutSource LayOut(const TAffinnSource& source, TRowLayout layout) {
+  const int32_t w = source.Width(), h = source.Height();
+  // Uneven rows get 0..2 pixels of slack each, filled with a colour the result must not show.
+  TLaidOutSource out;
+  std::vector<size_t> starts;
+  size_t size = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    starts.push_back(size);
+    size += size_t(w) + (layout == TRowLayout::Uneven ? size_t(y % 3) : 0);
+  }
+  out.Pixels.assign(size, 0xDEADBEEFu);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t stored = layout == TRowLayout::BottomUp ? h - 1 - y : y;
+    std::copy(source.View().Rows[y], source.View().Rows[y] + w,
+              out.Pixels.begin() + ptrdiff_t(starts[size_t(stored)]));
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t stored = layout == TRowLayout::BottomUp ? h - 1 - y : y;
+    out.Rows.push_back(out.Pixels.data() + starts[size_t(stored)]);
+  }
+  const int64_t pitch =
+      layout == TRowLayout::TopDown ? w : (layout == TRowLayout::BottomUp ? -w : 0);
+  out.View = TSourceView{out.Rows.data(), w, h, pitch};
+  return out;
+}
+
+// Every instruction-set level of the fast rows equals the reference bit for bit: pure scales
+// (the full-screen photograph case), flips, quarter turns, small rotations and shears, for every
+// sampling, kind and kind of opacity, on sources whose rows are spaced evenly, bottom-up or
+// unevenly. Rows start at random offsets, so some cross the source's edge and take the tested
+// path, and runs end at any column (vector tails).
+TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
+  struct TPlacement {
+    const char* Name;
+    double DuDx, DvDx, DuDy, DvDy;  // source pixels per target pixel
+  };
+  const TPlacement placements[] = {
+      {"identity", 1, 0, 0, 1},        {"downscale 2048 to 1920", 1.264, 0, 0, 1.264},
+      {"upscale", 0.37, 0, 0, 0.41},   {"flipped both ways", -0.93, 0, 0, -1.1},
+      {"quarter turn", 0, 1, -1, 0},   {"rotated 2 degrees", 0.9254, 0.0323, -0.0323, 0.9254},
+      {"sheared", 0.8, 0.3, 0.1, 0.9},
+  };
+  const uint32_t seed = 91216;
+  std::mt19937 random(seed);
+  const TKernelIsa best = BestKernelIsa();
+  int caseIndex = 0;
+  for (const TPlacement& p : placements) {
+    for (const TRowLayout layout :
+         {TRowLayout::TopDown, TRowLayout::BottomUp, TRowLayout::Uneven}) {
+      for (const TSourceKind kind : {TSourceKind::Plain, TSourceKind::Alpha, TSourceKind::Tint}) {
+        const TRef<TAffinnSource> source = RandomSource(random, 97, 71, kind != TSourceKind::Plain);
+        const TLaidOutSource laid = LayOut(*source, layout);
+        for (const TSampling sampling :
+             {TSampling::Nearest, TSampling::CentreBilinear, TSampling::CornerBilinear}) {
+          for (const int32_t opacity : {255, 127, 1}) {
+            ++caseIndex;
+            SCOPED_TRACE(std::string(p.Name) + ", layout " + std::to_string(int(layout)) +
+                         ", kind " + std::to_string(int(kind)) + ", sampling " +
+                         std::to_string(int(sampling)) + ", opacity " + std::to_string(opacity) +
+                         " (seed " + std::to_string(seed) + " case " + std::to_string(caseIndex) +
+                         ")");
+            TPictureJob job;
+            job.Source = laid.View;
+            job.SourceRect =
+                TRect{int32_t(random() % 3), int32_t(random() % 3), 97 - int32_t(random() % 3), 71};
+            job.Sampling = sampling;
+            job.Kind = kind;
+            job.Opacity = opacity;
+            job.TintColor = random() & 0xFFFFFF;
+            job.DuDx = ToFixed16(p.DuDx);
+            job.DvDx = ToFixed16(p.DvDx);
+            job.DuDy = ToFixed16(p.DuDy);
+            job.DvDy = ToFixed16(p.DvDy);
+            constexpr int32_t kW = 61, kH = 9;
+            // The target's centre maps near the source's centre, give or take some pixels.
+            const double jitterU = double(int32_t(random() % 41) - 20);
+            const double jitterV = double(int32_t(random() % 41) - 20);
+            const int64_t u0 = ToFixed16(48.5 + jitterU - p.DuDx * kW / 2 - p.DuDy * kH / 2);
+            const int64_t v0 = ToFixed16(35.5 + jitterV - p.DvDx * kW / 2 - p.DvDy * kH / 2);
+            const int32_t x0 = int32_t(random() % 4), x1 = kW - int32_t(random() % 9);
+            std::vector<uint32_t> expected(size_t(kW * kH));
+            for (uint32_t& pixel : expected) pixel = random() & 0xFFFFFF;
+            const TTargetView expectedView{expected.data(), kW, kW, kH};
+            const std::vector<uint32_t> before = expected;
+            const int64_t u1 = u0 + x0 * job.DuDx, v1 = v0 + x0 * job.DvDx;
+            FillPictureReference(expectedView, job, x0, x1, 0, kH, u1, v1);
+            for (int level = 0; level <= int(best); ++level) {
+              SCOPED_TRACE("level " + std::to_string(level));
+              std::vector<uint32_t> actual = before;
+              FillPicture(TTargetView{actual.data(), kW, kW, kH}, job, x0, x1, 0, kH, u1, v1, true,
+                          TKernelIsa(level));
+              for (size_t i = 0; i < actual.size(); ++i)
+                ASSERT_EQ(actual[i], expected[i]) << "pixel " << i % kW << "," << i / kW;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv
