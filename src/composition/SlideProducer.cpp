@@ -218,6 +218,12 @@ TObjectPtr<TOrvDialog> TSlideProducer::CreateDialog(std::u16string_view name) {
     dialog->SetTimes(0, 0, 0, 0);
     dialog->SetName(TWideString(name));
     if (!dialog->Load(*main, *section, -1, 0, 0)) return {};
+    // Scaled after loading, so that key points read from the section are scaled too.
+    const TSize size = GetSlideSize();
+    if (percent.Width > 0 && percent.Height > 0)
+      dialog->ScaleKeyPoints(float(double(size.Width) / percent.Width),
+                             float(double(size.Height) / percent.Height));
+    dialog->Start();
     return dialog;
   } catch (const std::exception& e) {
     GlobalLog().WriteLine(std::string("Dialog not produced: ") + e.what());

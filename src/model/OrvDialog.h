@@ -24,10 +24,18 @@ class TOrvDialog : public TOrvSlide {
   bool PauseShow() const { return m_pause; }
   void SetPauseShow(bool pause) { m_pause = pause; }
 
+  // Multiplies the x and y scale of the dialog's own key points, and of its values when it has no
+  // key points, by the ratios (the producer sizes a dialog in percent of the slide area).
+  void ScaleKeyPoints(float ratioX, float ratioY);
+  // Evaluates and places the tree once at time 0, so that the overlay layer can draw the dialog.
+  void Start();
+  bool Started() const { return m_started; }
+
  private:
   TWideString m_dialogName;
   float m_fadeOpacity = 0;
   bool m_pause = false;
+  bool m_started = false;
 };
 
 }  // namespace orv

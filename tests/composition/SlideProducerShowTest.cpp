@@ -5,6 +5,7 @@
 
 #include "composition/DrawContainer.h"
 #include "composition/SlideProducer.h"
+#include "model/KeyPoints.h"
 #include "model/OrvDialog.h"
 #include "model/OrvSlide.h"
 #include "model/OrvSource.h"
@@ -21,7 +22,8 @@ const char* const kProject =
     "[main]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\nopt_repeat=repeat\n"
     "opt_customdialogscount=2\ncustom_dialog1=NotThis\ncustom_dialog2=help\n"
     "[slide1]\n[slide2]\nUsePersonal=1\nPers_Effect=1\nEffect_Class=2\n"
-    "[dialog_2_]\nDialogPause=1\n[dialog_about]\n";
+    "[dialog_2_]\nDialogPause=1\nobject k: KeyPoint\n  Time=0\n  ScaleX=80\n  ScaleY=60\nend\n"
+    "[dialog_about]\n";
 
 class SlideProducerShow : public ::testing::Test {
  protected:
@@ -70,6 +72,36 @@ TEST_F(SlideProducerShow, Dialogs) {
   ASSERT_NE(about, nullptr);
   EXPECT_FALSE(about->PauseShow());
   EXPECT_EQ(m_producer->CreateDialog(u"missing"), nullptr);
+}
+
+// A slide area at 50 % of the output's width: the dialog is sized in percent of the slide area
+// (twice its width) and its key points shrink back by the ratio, x and y each by their own; its
+// own values scale alike when it has no key points. Either way it comes back evaluated and
+// placed at time 0.
+TEST_F(SlideProducerShow, DialogsScaledToTheSlideAreaAndStarted) {
+  m_producer->SetOutput({640, 480}, TSlideFit::Fit, 50, 100);
+  ASSERT_EQ(m_producer->GetSlideSize().Width, 320);
+  ASSERT_EQ(m_producer->GetSlideSize().Height, 480);
+
+  const auto help = m_producer->CreateDialog(u"help");
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->Width(), 640);
+  EXPECT_EQ(help->Height(), 480);
+  ASSERT_EQ(help->KeyPoints().Count(), 1u);
+  EXPECT_FLOAT_EQ(help->KeyPoints().Point(0).Values().scaleX, 40);
+  EXPECT_FLOAT_EQ(help->KeyPoints().Point(0).Values().scaleY, 60);
+  EXPECT_TRUE(help->Started());
+  EXPECT_EQ(help->KeyPoints().LastTime(), 0);
+  EXPECT_EQ(help->LocalTime(), 0);
+  EXPECT_DOUBLE_EQ(help->EffectiveScaleX(), 0.4);
+  EXPECT_DOUBLE_EQ(help->EffectiveScaleY(), 0.6);
+
+  const auto about = m_producer->CreateDialog(u"about");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->KeyPoints().Count(), 0u);
+  EXPECT_TRUE(about->Started());
+  EXPECT_DOUBLE_EQ(about->EffectiveScaleX(), 0.5);
+  EXPECT_DOUBLE_EQ(about->EffectiveScaleY(), 1.0);
 }
 
 }  // namespace
