@@ -3,37 +3,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "graphics/BitmapFactory.h"
 #include "graphics/DirectBitmap.h"
 #include "graphics/PixelRegistry.h"
+#include "graphics/PngWriterTestUtil.h"
 
 namespace orv {
 namespace {
 
-std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("orv_png_") + std::to_string(::getpid()) + "_" + name))
-      .string();
-}
-
-// Reads a PNG back through libpng's simplified API as RGBA.
-std::vector<uint8_t> ReadRgba(const std::string& path, uint32_t& width, uint32_t& height,
-                              uint32_t& format) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  EXPECT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0);
-  width = image.width;
-  height = image.height;
-  format = image.format;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  EXPECT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
-  return pixels;
-}
+using namespace png_test;
 
 // A frame written as PNG reads back with the same pixels, in red, green, blue order; alpha is
 // kept for formats that have it.
@@ -71,6 +52,23 @@ TEST(PngWriter, UnwritablePathRaises) {
     FAIL() << "no exception";
   } catch (const EPngWriteError& e) {
     EXPECT_NE(e.Message().find("/nonexistent-dir/frame.png"), std::string::npos);
+  }
+}
+
+// Raw frames: rows taken `pitch` pixels apart, the top byte ignored, every pixel kept exactly.
+TEST(PngWriter, PixelFramesAreLossless) {
+  struct TRow {
+    int32_t width, height;
+    size_t pitch;
+  };
+  for (const TRow& row : {TRow{1, 1, 1}, TRow{37, 5, 37}, TRow{37, 5, 40}, TRow{3, 64, 3}}) {
+    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " pitch " +
+                 std::to_string(row.pitch));
+    const std::vector<uint32_t> frame = NoiseFrame(int32_t(row.pitch), row.height, 7);
+    const std::string path = TempPath("pixels.png");
+    WritePngPixels(path, row.width, row.height, frame.data(), row.pitch);
+    ExpectFrame(path, frame.data(), row.width, row.height, row.pitch);
+    std::filesystem::remove(path);
   }
 }
 
