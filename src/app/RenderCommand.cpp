@@ -47,21 +47,6 @@ TSize DefaultSize(TOrvSource& source) {
   return {std::min(size.Width, kMaxRenderSide), std::min(size.Height, kMaxRenderSide)};
 }
 
-// The presenter's frame (0x00RRGGBB per pixel) as a 24-bit bitmap.
-std::unique_ptr<TDirectBitmap> FrameBitmap(const TMemoryPresenter& presenter, TSize size) {
-  auto bitmap = std::make_unique<TDirectBitmap>(size.Width, &FormatR8G8B8(), size.Height);
-  for (int32_t y = 0; y < size.Height; ++y) {
-    uint8_t* row = bitmap->ScanLine(y);
-    for (int32_t x = 0; x < size.Width; ++x) {
-      const uint32_t p = presenter.Pixel(x, y);
-      row[3 * x] = uint8_t(p);
-      row[3 * x + 1] = uint8_t(p >> 8);
-      row[3 * x + 2] = uint8_t(p >> 16);
-    }
-  }
-  return bitmap;
-}
-
 }  // namespace
 
 TRenderRequest RenderRequestOf(const TCommandsStorage& storage) {
@@ -160,6 +145,7 @@ int RunRenderCommand(const TRenderRequest& request, std::ostream& err,
     });
     const TDrawColor background = 0;
     TRootItem root(true, background);
+    TPngFrameWriter pngWriter;
     for (const int64_t t : *times) {
       timing->SetNow(double(t));
       while (cache.Update(double(t))) {
@@ -180,8 +166,10 @@ int RunRenderCommand(const TRenderRequest& request, std::ostream& err,
       const std::string path =
           (std::filesystem::path(request.outputDir) / ("frame-" + std::to_string(t) + ".png"))
               .string();
-      WritePng(path, *FrameBitmap(presenter, output));
+      // Encoded on the writer's thread while the next frame is drawn.
+      pngWriter.Write(path, output.Width, output.Height, presenter.Frame());
     }
+    pngWriter.Finish();
     return 0;
   } catch (const std::exception& e) {
     err << e.what() << '\n';
