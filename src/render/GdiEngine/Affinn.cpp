@@ -96,6 +96,20 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
   }
 }
 
+bool TAffinnSource::OpaquePixels() const {
+  if (m_opaquePixels < 0) {
+    bool opaque = true;
+    for (int32_t y = 0; y < m_height && opaque && m_hasAlpha; ++y) {
+      const uint32_t* row = m_rows[size_t(y)];
+      uint32_t all = 0xFF000000u;
+      for (int32_t x = 0; x < m_width; ++x) all &= row[x];
+      opaque = all == 0xFF000000u;
+    }
+    m_opaquePixels = opaque ? 1 : 0;
+  }
+  return m_opaquePixels == 1;
+}
+
 const std::array<TRef<TAffinnSource>, 4>& TAffinnSource::EdgeStrips() {
   if (m_strips[0]) return m_strips;
   const int32_t w = m_width, h = m_height;
@@ -163,6 +177,9 @@ void TAffinn::SetLook(affinn::TSampling sampling, const TRect& sourceRect, bool 
   look.Tint = tint;
   look.TintColor = tint ? (tintColor & 0x00FFFFFFu) : 0;
   if (!(look == m_look)) m_changed = true;
+  // The spans (and the cells an opaque item covers) follow the source rectangle: a new one
+  // needs them again, and the old ones redrawn, even when the place stays.
+  if (!(look.SourceRect == m_look.SourceRect)) m_hasTransform = false;
   m_look = look;
 }
 
@@ -205,7 +222,11 @@ bool TAffinn::HasAlphaSource() const {
 }
 
 bool TAffinn::IsOpaque() const {
-  return m_opacity == 255 && !HasAlphaSource();
+  if (m_opacity != 255) return false;
+  if (m_box || m_look.Tint || !m_source) return !HasAlphaSource();
+  // A 32-bit picture whose pixels are all opaque draws exactly as one without alpha (every
+  // sample has alpha 255 and is copied), so it covers what lies below it just the same.
+  return m_source->OpaquePixels();
 }
 
 void TAffinn::AttachSurface(const TGdiEffSurface* surface, int32_t bands) {

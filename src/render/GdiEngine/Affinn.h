@@ -33,6 +33,9 @@ class TAffinnSource : public TCommonRefObject {
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
   bool HasAlpha() const { return m_hasAlpha; }
+  // Every pixel has alpha 255 (always true for a source without alpha). Scanned once, on the
+  // engine thread, on first use.
+  bool OpaquePixels() const;
   affinn::TSourceView View() const {
     return affinn::TSourceView{m_rows.data(), m_width, m_height, m_pitch};
   }
@@ -50,6 +53,8 @@ class TAffinnSource : public TCommonRefObject {
   std::vector<const uint32_t*> m_rows;
   // Pixels from one row to the next when the rows are evenly spaced, else 0 (see TSourceView).
   int64_t m_pitch = 0;
+  // -1 until OpaquePixels has scanned the pixels, then 0 or 1.
+  mutable int8_t m_opaquePixels = -1;
   TRef<TBitmapStore> m_store;
   std::array<TRef<TAffinnSource>, 4> m_strips;
   TRef<TAffinnSource> m_blurred;
@@ -102,7 +107,8 @@ class TAffinn : public TCommonRefObject {
 
   int32_t Opacity() const { return m_opacity; }
   bool IsBox() const { return m_box; }
-  // Draws opaque pixels only (no alpha, full opacity): it may set the cover of cells.
+  // Draws opaque pixels only (full opacity, and no alpha or a picture whose every pixel is
+  // opaque): it may set the cover of cells.
   bool IsOpaque() const;
   bool HasAlphaSource() const;
   bool Changed() const { return m_changed; }
