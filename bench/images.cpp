@@ -6,13 +6,21 @@
 // of CPU time (this process's for ours and the library loop, the child's for djpeg), because the
 // machines these run on are shared and wall-clock time mostly measures the neighbours.
 //
+// Ours also reports memory: peak_MiB is the most the process's resident size rose while loading
+// and decoding (the kernel's high-water mark, reset before each load), kept_MiB what stays resident
+// with the store (the compressed file and the decoded level), and faults the minor page faults of
+// one load. The heap's free memory is handed back before each load, so that what the load takes
+// shows in the resident size.
+//
 // The picture is the shared landscape photograph enlarged to 6000 x 4000 with a little grain,
 // written at quality 90 (ImageMagick), so the decoder sees photographic detail.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +81,30 @@ double ChildrenCpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+int64_t MinorFaults() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+int64_t StatusKiB(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// Hands the heap's free memory back to the system, so that what a load allocates shows in the
+// resident size, and restarts the kernel's high-water mark of the resident size there.
+void ResetResidentPeak() {
+  malloc_trim(0);
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+}
+
 int32_t LevelForOutput() {
   return ChooseMipLevel(6000, 4000, kOutputWidth, kOutputHeight);
 }
@@ -84,21 +116,30 @@ void BM_OrvJpegLevel(benchmark::State& state, bool forOutput) {
   const std::vector<uint8_t>& bytes = PictureBytes();
   const int32_t level = forOutput ? LevelForOutput() : 0;
   int64_t pixels = 0;
-  int64_t keptBytes = 0;
+  int64_t peakKiB = 0;
+  int64_t keptKiB = 0;
+  int64_t faults = 0;
   for (auto _ : state) {
-    const double start = ProcessCpuSeconds();
     TMemoryStream stream;
     stream.WriteExact(bytes.data(), bytes.size());
     stream.SetPosition(0);
+    ResetResidentPeak();
+    const int64_t baseKiB = StatusKiB("VmRSS");
+    const int64_t startFaults = MinorFaults();
+    const double start = ProcessCpuSeconds();
     TRef<TBitmapStore> store = LoadImageStore(stream, u"photo.jpg", {});
     TBitmap& bitmap = store->GetMipLevel(level);
-    pixels = int64_t(bitmap.Width()) * bitmap.Height();
-    keptBytes = int64_t(bytes.size()) + pixels * 3;
     benchmark::DoNotOptimize(&bitmap);
     state.SetIterationTime(ProcessCpuSeconds() - start);
+    faults = MinorFaults() - startFaults;
+    peakKiB = std::max(peakKiB, StatusKiB("VmHWM") - baseKiB);
+    keptKiB = std::max(keptKiB, StatusKiB("VmRSS") - baseKiB);
+    pixels = int64_t(bitmap.Width()) * bitmap.Height();
   }
   state.counters["level"] = level;
-  state.counters["kept_MiB"] = double(keptBytes) / (1 << 20);
+  state.counters["peak_MiB"] = double(peakKiB) / 1024;
+  state.counters["kept_MiB"] = double(keptKiB) / 1024;
+  state.counters["faults"] = double(faults);
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
@@ -109,7 +150,9 @@ void BM_LibjpegLevel(benchmark::State& state, bool forOutput, bool keepRows) {
   const std::vector<uint8_t>& bytes = PictureBytes();
   const int32_t level = forOutput ? LevelForOutput() : 0;
   int64_t pixels = 0;
+  int64_t faults = 0;
   for (auto _ : state) {
+    const int64_t startFaults = MinorFaults();
     const double start = ProcessCpuSeconds();
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
@@ -135,7 +178,9 @@ void BM_LibjpegLevel(benchmark::State& state, bool forOutput, bool keepRows) {
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(picture.data());
     state.SetIterationTime(ProcessCpuSeconds() - start);
+    faults = MinorFaults() - startFaults;
   }
+  state.counters["faults"] = double(faults);
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
