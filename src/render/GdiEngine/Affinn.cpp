@@ -23,9 +23,6 @@ using affinn::ToFixed16;
 int32_t TruncCoord(double value) {
   return int32_t(std::trunc(std::clamp(value, -1e9, 1e9)));
 }
-int32_t CeilCoord(double value) {
-  return int32_t(std::ceil(std::clamp(value, -1e9, 1e9)));
-}
 
 // Rows of a 32-bit bitmap that can be read in place, or none.
 bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
@@ -436,24 +433,14 @@ void TAffinn::FillRun(TGdiEffSurface& surface, int32_t band, int32_t x0, int32_t
     FillBox(target, std::max(x0, outerLeft), std::min(x1, outerEnd), y0, y1);
     return;
   }
-  const int32_t innerLeft = CeilCoord(s.InnerLeft);
-  const int32_t innerRight = TruncCoord(s.InnerRight);
-  const affinn::TPictureJob job = PictureJob();
-  struct TPart {
-    int32_t From, To;
-    bool Interior;
-  };
-  const TPart parts[3] = {
-      {std::max(x0, outerLeft), std::min({innerLeft, x1, outerEnd}), false},
-      {std::max(innerLeft, x0), std::min(x1, innerRight), true},
-      {std::max({x0, innerRight, innerLeft}), std::min(x1, outerEnd), false},
-  };
-  for (const TPart& part : parts) {
-    if (part.From >= part.To) continue;
-    int64_t u, v;
-    MapPixel(part.From, y0, u, v);
-    affinn::FillPicture(target, job, part.From, part.To, y0, y1, u, v, part.Interior);
-  }
+  // Every pixel of the run is tested against the source rectangle by whole rows (InsideRun), so
+  // the edge zones of the span and its interior are filled alike.
+  x0 = std::max(x0, outerLeft);
+  x1 = std::min(x1, outerEnd);
+  if (x0 >= x1) return;
+  int64_t u, v;
+  MapPixel(x0, y0, u, v);
+  affinn::FillPicture(target, PictureJob(), x0, x1, y0, y1, u, v);
 }
 
 void TAffinn::FillRunReference(TGdiEffSurface& surface, int32_t band, int32_t x0,

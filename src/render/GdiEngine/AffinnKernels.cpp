@@ -212,7 +212,7 @@ ORV_AVX2 void FillRowGatherAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t
     posU = _mm256_add_epi32(posU, stepU);
     posV = _mm256_add_epi32(posV, stepV);
   }
-  if (i < count) FillRow<S, K, false>(dst + i, count - i, u + i * job.DuDx, v + i * job.DvDx, job);
+  if (i < count) FillRow<S, K>(dst + i, count - i, u + i * job.DuDx, v + i * job.DvDx, job);
 }
 
 bool HasAvx2() {
@@ -221,24 +221,23 @@ bool HasAvx2() {
 }
 
 template <TSampling S, TSourceKind K>
-TRowFiller Pick(const TPictureJob& job, bool test, TKernelIsa isa) {
+TRowFiller Pick(const TPictureJob& job, TKernelIsa isa) {
   if constexpr (S != TSampling::Nearest) {
-    if (!test && isa >= TKernelIsa::Avx2) {
+    if (isa >= TKernelIsa::Avx2)
       return Gatherable(job.Source) ? &FillRowGatherAvx2<S, K> : &FillRowBilinearAvx2<S, K>;
-    }
   }
-  return test ? &FillRow<S, K, true> : &FillRow<S, K, false>;
+  return &FillRow<S, K>;
 }
 
 template <TSampling S>
-TRowFiller PickKind(const TPictureJob& job, bool test, TKernelIsa isa) {
+TRowFiller PickKind(const TPictureJob& job, TKernelIsa isa) {
   switch (job.Kind) {
     case TSourceKind::Plain:
-      return Pick<S, TSourceKind::Plain>(job, test, isa);
+      return Pick<S, TSourceKind::Plain>(job, isa);
     case TSourceKind::Alpha:
-      return Pick<S, TSourceKind::Alpha>(job, test, isa);
+      return Pick<S, TSourceKind::Alpha>(job, isa);
     case TSourceKind::Tint:
-      return Pick<S, TSourceKind::Tint>(job, test, isa);
+      return Pick<S, TSourceKind::Tint>(job, isa);
   }
   return nullptr;
 }
@@ -250,33 +249,35 @@ TKernelIsa BestKernelIsa() {
   return best;
 }
 
-TRowFiller SelectRowFiller(const TPictureJob& job, bool test, TKernelIsa isa) {
+TRowFiller SelectRowFiller(const TPictureJob& job, TKernelIsa isa) {
   isa = std::min(isa, BestKernelIsa());
   switch (job.Sampling) {
     case TSampling::Nearest:
-      return PickKind<TSampling::Nearest>(job, test, isa);
+      return PickKind<TSampling::Nearest>(job, isa);
     case TSampling::CentreBilinear:
-      return PickKind<TSampling::CentreBilinear>(job, test, isa);
+      return PickKind<TSampling::CentreBilinear>(job, isa);
     case TSampling::CornerBilinear:
-      return PickKind<TSampling::CornerBilinear>(job, test, isa);
+      return PickKind<TSampling::CornerBilinear>(job, isa);
   }
   return nullptr;
 }
 
 void FillPicture(const TTargetView& target, const TPictureJob& job, int32_t x0, int32_t x1,
-                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior, TKernelIsa isa) {
+                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, TKernelIsa isa) {
   if (x1 <= x0 || y1 <= y0) return;
   if (ReferenceKernelsForced()) {
     FillPictureReference(target, job, x0, x1, y0, y1, u0, v0);
     return;
   }
-  const TRowFiller tested = SelectRowFiller(job, true, isa);
-  const TRowFiller untested = interior ? SelectRowFiller(job, false, isa) : tested;
+  const TRowFiller fill = SelectRowFiller(job, isa);
   const int32_t count = x1 - x0;
   int64_t u = u0, v = v0;
   for (int32_t y = y0; y < y1; ++y, u += job.DuDy, v += job.DvDy) {
-    const TRowFiller fill = interior && RowInside(job, count, u, v) ? untested : tested;
-    fill(target.Row(y) + x0, count, u, v, job);
+    int32_t first, end;
+    InsideRun(job, count, u, v, first, end);
+    if (first < end)
+      fill(target.Row(y) + x0 + first, end - first, u + first * job.DuDx, v + first * job.DvDx,
+           job);
   }
 }
 

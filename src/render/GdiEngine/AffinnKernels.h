@@ -281,15 +281,15 @@ inline void Put(uint32_t* dst, uint32_t sample, int32_t opacity, uint32_t tint) 
   }
 }
 
-// One row of count pixels from (u, v). With Test, pixels whose integer (u, v) fall outside the
-// source rectangle are skipped; without it the caller has proved that none does.
-template <TSampling S, TSourceKind K, bool Test>
+// One row of count pixels from (u, v); the caller has proved that every pixel's integer (u, v)
+// lies inside the source rectangle (see InsideRun).
+template <TSampling S, TSourceKind K>
 void FillRow(uint32_t* dst, int32_t count, int64_t u, int64_t v, const TPictureJob& job) {
   const TSourceView& src = job.Source;
   const int64_t du = job.DuDx, dv = job.DvDx;
   const int32_t opacity = job.Opacity;
   const uint32_t tint = job.TintColor;
-  if constexpr (S == TSampling::Nearest && K == TSourceKind::Plain && !Test) {
+  if constexpr (S == TSampling::Nearest && K == TSourceKind::Plain) {
     if (opacity == 255 && dv == 0) {
       // Axis-aligned copy: one source row.
       const uint32_t* row = src.Rows[ClampIndex(FixedFloor(v), src.Height)];
@@ -298,18 +298,47 @@ void FillRow(uint32_t* dst, int32_t count, int64_t u, int64_t v, const TPictureJ
       return;
     }
   }
-  for (int32_t i = 0; i < count; ++i, u += du, v += dv) {
-    if constexpr (Test) {
-      const int64_t iu = FixedFloor(u), iv = FixedFloor(v);
-      if (iu < job.SourceRect.Left || iu >= job.SourceRect.Right || iv < job.SourceRect.Top ||
-          iv >= job.SourceRect.Bottom)
-        continue;
-    }
+  for (int32_t i = 0; i < count; ++i, u += du, v += dv)
     Put<K>(dst + i, Sample<S>(src, u, v), opacity, tint);
-  }
 }
 
 using TRowFiller = void (*)(uint32_t*, int32_t, int64_t, int64_t, const TPictureJob&);
+
+// Floor and ceiling of a / b for b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) {
+  return -FloorDiv(-a, b);
+}
+
+// Narrows [first, end) to the steps i with low <= pos + i * step < high.
+inline void NarrowToRange(int64_t pos, int64_t step, int64_t low, int64_t high, int64_t& first,
+                          int64_t& end) {
+  if (step == 0) {
+    if (pos < low || pos >= high) end = first;
+  } else if (step > 0) {
+    first = std::max(first, CeilDiv(low - pos, step));
+    end = std::min(end, FloorDiv(high - 1 - pos, step) + 1);
+  } else {
+    first = std::max(first, CeilDiv(pos - (high - 1), -step));
+    end = std::min(end, FloorDiv(pos - low, -step) + 1);
+  }
+}
+
+// The pixels [first, end) of a row of count pixels from (u, v) whose integer (u, v) lie inside
+// the source rectangle. The mapping is affine, so they are one run and every other pixel of the
+// row is skipped; end <= first when there is none. Positions stay far inside 64 bits (saturated
+// steps times at most 2^15 pixels).
+inline void InsideRun(const TPictureJob& job, int32_t count, int64_t u, int64_t v, int32_t& first,
+                      int32_t& end) {
+  const TRect& r = job.SourceRect;
+  int64_t from = 0, to = count;
+  NarrowToRange(u, job.DuDx, int64_t(r.Left) * kFixedOne, int64_t(r.Right) * kFixedOne, from, to);
+  NarrowToRange(v, job.DvDx, int64_t(r.Top) * kFixedOne, int64_t(r.Bottom) * kFixedOne, from, to);
+  first = int32_t(std::clamp<int64_t>(from, 0, count));
+  end = int32_t(std::clamp<int64_t>(to, 0, count));
+}
 
 // Instruction sets the fast rows are built for. Portable rows run everywhere; the others are
 // chosen at run time when the processor has them.
@@ -323,27 +352,13 @@ enum class TKernelIsa : uint8_t {
 TKernelIsa BestKernelIsa();
 
 // The row filler for a job, chosen once per run, using at most the given instruction set.
-TRowFiller SelectRowFiller(const TPictureJob& job, bool test, TKernelIsa isa);
+TRowFiller SelectRowFiller(const TPictureJob& job, TKernelIsa isa);
 
-// Whether every pixel of a row of count pixels from (u, v) has its integer (u, v) inside the
-// source rectangle. The mapping is affine, so checking both ends is enough.
-inline bool RowInside(const TPictureJob& job, int32_t count, int64_t u, int64_t v) {
-  if (count <= 0) return true;
-  const int64_t u1 = u + (count - 1) * job.DuDx, v1 = v + (count - 1) * job.DvDx;
-  const TRect& r = job.SourceRect;
-  auto inside = [&r](int64_t uu, int64_t vv) {
-    const int64_t iu = FixedFloor(uu), iv = FixedFloor(vv);
-    return iu >= r.Left && iu < r.Right && iv >= r.Top && iv < r.Bottom;
-  };
-  return inside(u, v) && inside(u1, v1);
-}
-
-// Fast equivalent of FillPictureReference. interior marks the columns [ix0, ix1) the caller
-// expects inside the source; rows whose ends are not inside fall back to the tested filler.
-// isa caps the instruction set (tests run every level against the reference).
+// Fast equivalent of FillPictureReference: each row fills the run of pixels inside the source
+// rectangle (InsideRun) with the row filler of the job. isa caps the instruction set (tests run
+// every level against the reference).
 void FillPicture(const TTargetView& target, const TPictureJob& job, int32_t x0, int32_t x1,
-                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, bool interior,
-                 TKernelIsa isa = BestKernelIsa());
+                 int32_t y0, int32_t y1, int64_t u0, int64_t v0, TKernelIsa isa = BestKernelIsa());
 
 // ---------------------------------------------------------------------------------------------
 // Boxes.

@@ -106,8 +106,9 @@ void FillRandom(std::mt19937& random, TGdiEffSurface& surface) {
     for (int32_t x = 0; x < view.Width; ++x) view.Row(y)[x] = random() & 0xFFFFFF;
 }
 
-// Fast fillers (edge zones tested per pixel, interiors without tests) equal the reference that
-// tests and computes every pixel, for random transforms, samplings, kinds and opacities.
+// Fast fillers (each row drawn over its pixels inside the source, found at once) equal the
+// reference that tests and computes every pixel, for random transforms, samplings, kinds and
+// opacities.
 TEST(AffinnKernels, FastFillEqualsReference) {
   const uint32_t seed = 20261216;
   std::mt19937 random(seed);
@@ -212,18 +213,20 @@ TLaidOutSource LayOut(const TAffinnSource& source, TRowLayout layout) {
 // Every instruction-set level of the fast rows equals the reference bit for bit: pure scales
 // (the full-screen photograph case), flips, quarter turns, small rotations and shears, for every
 // sampling, kind and kind of opacity, on sources whose rows are spaced evenly, bottom-up or
-// unevenly. Rows start at random offsets, so some cross the source's edge and take the tested
-// path, and runs end at any column (vector tails).
+// unevenly. Rows start at random offsets, so many cross the source's edge (only the pixels
+// inside are drawn), and runs end at any column (vector tails). Huge steps (a collapsed axis) do
+// not overflow the search for the pixels inside.
 TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
   struct TPlacement {
     const char* Name;
     double DuDx, DvDx, DuDy, DvDy;  // source pixels per target pixel
   };
   const TPlacement placements[] = {
-      {"identity", 1, 0, 0, 1},        {"downscale 2048 to 1920", 1.264, 0, 0, 1.264},
-      {"upscale", 0.37, 0, 0, 0.41},   {"flipped both ways", -0.93, 0, 0, -1.1},
-      {"quarter turn", 0, 1, -1, 0},   {"rotated 2 degrees", 0.9254, 0.0323, -0.0323, 0.9254},
-      {"sheared", 0.8, 0.3, 0.1, 0.9},
+      {"identity", 1, 0, 0, 1},           {"downscale 2048 to 1920", 1.264, 0, 0, 1.264},
+      {"upscale", 0.37, 0, 0, 0.41},      {"flipped both ways", -0.93, 0, 0, -1.1},
+      {"quarter turn", 0, 1, -1, 0},      {"rotated 2 degrees", 0.9254, 0.0323, -0.0323, 0.9254},
+      {"sheared", 0.8, 0.3, 0.1, 0.9},    {"steep and mirrored", 3.7, -2.9, 0.2, 1.3},
+      {"collapsed axis", 7e4, 0.5, 0, 1},
   };
   const uint32_t seed = 91216;
   std::mt19937 random(seed);
@@ -272,7 +275,7 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
             for (int level = 0; level <= int(best); ++level) {
               SCOPED_TRACE("level " + std::to_string(level));
               std::vector<uint32_t> actual = before;
-              FillPicture(TTargetView{actual.data(), kW, kW, kH}, job, x0, x1, 0, kH, u1, v1, true,
+              FillPicture(TTargetView{actual.data(), kW, kW, kH}, job, x0, x1, 0, kH, u1, v1,
                           TKernelIsa(level));
               for (size_t i = 0; i < actual.size(); ++i)
                 ASSERT_EQ(actual[i], expected[i]) << "pixel " << i % kW << "," << i / kW;
