@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace orv::affinn {
 
@@ -215,6 +216,180 @@ ORV_AVX2 void FillRowGatherAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t
   if (i < count) FillRow<S, K>(dst + i, count - i, u + i * job.DuDx, v + i * job.DvDx, job);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pure scales (no rotation or shear: dv/dx = du/dy = 0), the full-screen photograph case, are
+// separable: every row of a run has the same column taps, and each source row, once
+// interpolated along x, serves every target row that samples it. The arithmetic is the same as
+// per pixel (along x on both rows, then along y), so the results are the same bits.
+
+// Per block of 8 columns: first column, second column, weight (Lo, Hi), each 8 words. Gathers
+// are slow on many processors, so a block whose columns lie within 16 pixels reads them as two
+// vector loads from a base column and picks them by permutes: its columns are then stored
+// relative to that base. Blocks with a negative base (steps of more than about two pixels, or a
+// source narrower than 16 pixels) gather.
+constexpr size_t kScaledTapWords = 32;
+
+// Scratch of the scaled fill, one per thread (bands render on two threads).
+struct TScaledScratch {
+  std::vector<uint32_t> Taps;
+  std::vector<int32_t> Bases;
+  std::vector<uint32_t> Rows[2];  // source rows interpolated along x
+  int32_t RowOf[2] = {-1, -1};
+};
+
+ORV_AVX2 void ScaledColumnTaps(const TSourceView& src, int64_t u, int64_t du, int32_t blocks,
+                               uint32_t* taps, int32_t* bases) {
+  auto wrap32 = [](int64_t value) { return int32_t(uint32_t(uint64_t(value))); };
+  __m256i pos = _mm256_add_epi32(
+      _mm256_set1_epi32(wrap32(u)),
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(wrap32(du))));
+  const __m256i step = _mm256_set1_epi32(wrap32(8 * du));
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i last = _mm256_set1_epi32(src.Width - 1);
+  for (int32_t b = 0; b < blocks; ++b, pos = _mm256_add_epi32(pos, step)) {
+    // Columns past the run (the last block's padding) are clamped like any other.
+    const __m256i whole = _mm256_srai_epi32(pos, 16);
+    __m256i first = ClampAvx2(whole, zero, last);
+    __m256i second = ClampAvx2(_mm256_add_epi32(whole, one), zero, last);
+    alignas(32) int32_t columns[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + 8), second);
+    const int32_t low = *std::min_element(columns, columns + 16);
+    const int32_t high = *std::max_element(columns, columns + 16);
+    const int32_t base = std::min(low, src.Width - 16);
+    bases[b] = src.Width >= 16 && high - base < 16 ? base : -1;
+    if (bases[b] >= 0) {
+      first = _mm256_sub_epi32(first, _mm256_set1_epi32(base));
+      second = _mm256_sub_epi32(second, _mm256_set1_epi32(base));
+    }
+    const TWide weight = PerChannel(_mm256_and_si256(pos, _mm256_set1_epi32(0xFFFF)));
+    auto* out = reinterpret_cast<__m256i*>(taps + size_t(b) * kScaledTapWords);
+    _mm256_storeu_si256(out, first);
+    _mm256_storeu_si256(out + 1, second);
+    _mm256_storeu_si256(out + 2, weight.Lo);
+    _mm256_storeu_si256(out + 3, weight.Hi);
+  }
+}
+
+// Pixels lo[i] (i < 8) or hi[i - 8] for indices i in 0..15.
+ORV_AVX2_INLINE __m256i Pick16(__m256i lo, __m256i hi, __m256i index) {
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, index),
+                            _mm256_permutevar8x32_epi32(hi, index),
+                            _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+}
+
+ORV_AVX2 void ScaledSourceRow(const uint32_t* row, const uint32_t* taps, const int32_t* bases,
+                              int32_t blocks, uint32_t* out) {
+  const auto* pixels = reinterpret_cast<const int32_t*>(row);
+  for (int32_t b = 0; b < blocks; ++b) {
+    const auto* tap = reinterpret_cast<const __m256i*>(taps + size_t(b) * kScaledTapWords);
+    const __m256i first = _mm256_loadu_si256(tap), second = _mm256_loadu_si256(tap + 1);
+    __m256i p0, p1;
+    if (bases[b] >= 0) {
+      const auto* window = reinterpret_cast<const __m256i*>(row + bases[b]);
+      const __m256i lo = _mm256_loadu_si256(window), hi = _mm256_loadu_si256(window + 1);
+      p0 = Pick16(lo, hi, first);
+      p1 = Pick16(lo, hi, second);
+    } else {
+      p0 = _mm256_i32gather_epi32(pixels, first, 4);
+      p1 = _mm256_i32gather_epi32(pixels, second, 4);
+    }
+    const TWide weight{_mm256_loadu_si256(tap + 2), _mm256_loadu_si256(tap + 3)};
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + b,
+                        Narrow(Lerp16(Widen(p0), Widen(p1), weight)));
+  }
+}
+
+// The slot of the scratch holding source row `row` interpolated along x, made when missing in
+// the slot that does not hold `keep`.
+ORV_AVX2 int32_t ScaledRowSlot(TScaledScratch& scratch, const TSourceView& src, int32_t row,
+                               int32_t keep, int32_t blocks) {
+  for (int32_t slot = 0; slot < 2; ++slot)
+    if (scratch.RowOf[slot] == row) return slot;
+  const int32_t slot = scratch.RowOf[0] == keep ? 1 : 0;
+  ScaledSourceRow(src.Rows[row], scratch.Taps.data(), scratch.Bases.data(), blocks,
+                  scratch.Rows[slot].data());
+  scratch.RowOf[slot] = row;
+  return slot;
+}
+
+template <TSampling S, TSourceKind K>
+ORV_AVX2 void FillScaledAvx2(const TTargetView& target, const TPictureJob& job, int32_t x0,
+                             int32_t x1, int32_t y0, int32_t y1, int64_t u0, int64_t v0) {
+  const TSourceView& src = job.Source;
+  const TRect& r = job.SourceRect;
+  // Every row has the same pixels inside along x; rows outside along y draw nothing.
+  int64_t from = 0, to = x1 - x0;
+  NarrowToRange(u0, job.DuDx, int64_t(r.Left) * kFixedOne, int64_t(r.Right) * kFixedOne, from, to);
+  if (from >= to) return;
+  const int32_t first = x0 + int32_t(from), count = int32_t(to - from);
+  const int32_t blocks = (count + 7) / 8, whole = count / 8;
+  // The centre-aligned tap is the corner-aligned one half a pixel to the left (CentreTap).
+  const int64_t shift = S == TSampling::CentreBilinear ? 0x8000 : 0;
+  thread_local TScaledScratch scratch;
+  scratch.Taps.resize(size_t(blocks) * kScaledTapWords);
+  scratch.Bases.resize(size_t(blocks));
+  for (auto& row : scratch.Rows) row.resize(size_t(blocks) * 8);
+  scratch.RowOf[0] = scratch.RowOf[1] = -1;
+  ScaledColumnTaps(src, u0 + from * job.DuDx - shift, job.DuDx, blocks, scratch.Taps.data(),
+                   scratch.Bases.data());
+  const TWide tint = Widen(_mm256_set1_epi32(int32_t(job.TintColor)));
+  int64_t v = v0;
+  for (int32_t y = y0; y < y1; ++y, v += job.DvDy) {
+    if (v < int64_t(r.Top) * kFixedOne || v >= int64_t(r.Bottom) * kFixedOne) continue;
+    const TTap ty =
+        S == TSampling::CentreBilinear ? CentreTap(v, src.Height) : CornerTap(v, src.Height);
+    const int32_t topSlot = ScaledRowSlot(scratch, src, ty.I0, ty.I1, blocks);
+    const int32_t bottomSlot = ScaledRowSlot(scratch, src, ty.I1, ty.I0, blocks);
+    const uint32_t* top = scratch.Rows[topSlot].data();
+    const uint32_t* bottom = scratch.Rows[bottomSlot].data();
+    uint32_t* dst = target.Row(y) + first;
+    const __m256i wy = _mm256_set1_epi16(int16_t(uint16_t(ty.W)));
+    const TWide weight{wy, wy};
+    for (int32_t b = 0; b < whole; ++b) {
+      const TWide t = Widen(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top) + b));
+      const TWide d = Widen(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom) + b));
+      PutAvx2<K>(dst + 8 * b, Lerp16(t, d, weight), job.Opacity, tint);
+    }
+    for (int32_t i = whole * 8; i < count; ++i) {
+      const uint32_t sample = Gather(LerpLanes(SpreadLo(top[i]), SpreadLo(bottom[i]), ty.W),
+                                     LerpLanes(SpreadHi(top[i]), SpreadHi(bottom[i]), ty.W));
+      Put<K>(dst + i, sample, job.Opacity, job.TintColor);
+    }
+  }
+}
+
+using TScaledFiller = void (*)(const TTargetView&, const TPictureJob&, int32_t, int32_t, int32_t,
+                               int32_t, int64_t, int64_t);
+
+template <TSampling S>
+TScaledFiller PickScaled(TSourceKind kind) {
+  switch (kind) {
+    case TSourceKind::Plain:
+      return &FillScaledAvx2<S, TSourceKind::Plain>;
+    case TSourceKind::Alpha:
+      return &FillScaledAvx2<S, TSourceKind::Alpha>;
+    case TSourceKind::Tint:
+      return &FillScaledAvx2<S, TSourceKind::Tint>;
+  }
+  return nullptr;
+}
+
+// The separable filler for a bilinear pure scale with AVX2, or none.
+TScaledFiller SelectScaledFiller(const TPictureJob& job, TKernelIsa isa) {
+  if (isa < TKernelIsa::Avx2 || job.DvDx != 0 || job.DuDy != 0) return nullptr;
+  if (job.Source.Width >= 32768 || job.Source.Height >= 32768) return nullptr;
+  switch (job.Sampling) {
+    case TSampling::Nearest:
+      return nullptr;
+    case TSampling::CentreBilinear:
+      return PickScaled<TSampling::CentreBilinear>(job.Kind);
+    case TSampling::CornerBilinear:
+      return PickScaled<TSampling::CornerBilinear>(job.Kind);
+  }
+  return nullptr;
+}
+
 bool HasAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available;
@@ -267,6 +442,11 @@ void FillPicture(const TTargetView& target, const TPictureJob& job, int32_t x0, 
   if (x1 <= x0 || y1 <= y0) return;
   if (ReferenceKernelsForced()) {
     FillPictureReference(target, job, x0, x1, y0, y1, u0, v0);
+    return;
+  }
+  isa = std::min(isa, BestKernelIsa());
+  if (const TScaledFiller scaled = SelectScaledFiller(job, isa)) {
+    scaled(target, job, x0, x1, y0, y1, u0, v0);
     return;
   }
   const TRowFiller fill = SelectRowFiller(job, isa);
