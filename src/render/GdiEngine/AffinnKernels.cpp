@@ -235,6 +235,9 @@ struct TScaledScratch {
   std::vector<int32_t> Bases;
   std::vector<uint32_t> Rows[2];  // source rows interpolated along x
   int32_t RowOf[2] = {-1, -1};
+  // What the taps were made for: the bands of a picture share them.
+  int64_t TapsU = 0, TapsDu = 0;
+  int32_t TapsBlocks = -1, TapsWidth = -1;
 };
 
 ORV_AVX2 void ScaledColumnTaps(const TSourceView& src, int64_t u, int64_t du, int32_t blocks,
@@ -327,12 +330,19 @@ ORV_AVX2 void FillScaledAvx2(const TTargetView& target, const TPictureJob& job, 
   // The centre-aligned tap is the corner-aligned one half a pixel to the left (CentreTap).
   const int64_t shift = S == TSampling::CentreBilinear ? 0x8000 : 0;
   thread_local TScaledScratch scratch;
-  scratch.Taps.resize(size_t(blocks) * kScaledTapWords);
-  scratch.Bases.resize(size_t(blocks));
   for (auto& row : scratch.Rows) row.resize(size_t(blocks) * 8);
   scratch.RowOf[0] = scratch.RowOf[1] = -1;
-  ScaledColumnTaps(src, u0 + from * job.DuDx - shift, job.DuDx, blocks, scratch.Taps.data(),
-                   scratch.Bases.data());
+  const int64_t tapsU = u0 + from * job.DuDx - shift;
+  if (tapsU != scratch.TapsU || job.DuDx != scratch.TapsDu || blocks != scratch.TapsBlocks ||
+      src.Width != scratch.TapsWidth) {
+    scratch.Taps.resize(size_t(blocks) * kScaledTapWords);
+    scratch.Bases.resize(size_t(blocks));
+    ScaledColumnTaps(src, tapsU, job.DuDx, blocks, scratch.Taps.data(), scratch.Bases.data());
+    scratch.TapsU = tapsU;
+    scratch.TapsDu = job.DuDx;
+    scratch.TapsBlocks = blocks;
+    scratch.TapsWidth = src.Width;
+  }
   const TWide tint = Widen(_mm256_set1_epi32(int32_t(job.TintColor)));
   int64_t v = v0;
   for (int32_t y = y0; y < y1; ++y, v += job.DvDy) {
