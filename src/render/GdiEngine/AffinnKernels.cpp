@@ -281,10 +281,13 @@ ORV_AVX2_INLINE __m256i Pick16(__m256i lo, __m256i hi, __m256i index) {
                             _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
 }
 
-ORV_AVX2 void ScaledSourceRow(const uint32_t* row, const uint32_t* taps, const int32_t* bases,
-                              int32_t blocks, uint32_t* out) {
+// ahead is a later source row the fill will read: its lines are fetched while this one is
+// interpolated, since the fill mostly waits for memory.
+ORV_AVX2 void ScaledSourceRow(const uint32_t* row, const uint32_t* ahead, const uint32_t* taps,
+                              const int32_t* bases, int32_t blocks, uint32_t* out) {
   const auto* pixels = reinterpret_cast<const int32_t*>(row);
   for (int32_t b = 0; b < blocks; ++b) {
+    if (bases[b] >= 0) _mm_prefetch(reinterpret_cast<const char*>(ahead + bases[b]), _MM_HINT_T0);
     const auto* tap = reinterpret_cast<const __m256i*>(taps + size_t(b) * kScaledTapWords);
     const __m256i first = _mm256_loadu_si256(tap), second = _mm256_loadu_si256(tap + 1);
     __m256i p0, p1;
@@ -310,8 +313,8 @@ ORV_AVX2 int32_t ScaledRowSlot(TScaledScratch& scratch, const TSourceView& src, 
   for (int32_t slot = 0; slot < 2; ++slot)
     if (scratch.RowOf[slot] == row) return slot;
   const int32_t slot = scratch.RowOf[0] == keep ? 1 : 0;
-  ScaledSourceRow(src.Rows[row], scratch.Taps.data(), scratch.Bases.data(), blocks,
-                  scratch.Rows[slot].data());
+  ScaledSourceRow(src.Rows[row], src.Rows[std::min(row + 2, src.Height - 1)], scratch.Taps.data(),
+                  scratch.Bases.data(), blocks, scratch.Rows[slot].data());
   scratch.RowOf[slot] = row;
   return slot;
 }
