@@ -1,6 +1,7 @@
 #include "render/GdiEngine/AffinnType.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -151,28 +152,39 @@ void TAffinnType::Render() {
     for (int32_t b = from; b < to; ++b) {
       const int32_t y0 = b * kCellSize;
       const int32_t y1 = std::min(y0 + kCellSize, surface.Height());
-      auto forRuns = [&surface, b](auto accept, auto fill) {
-        for (int32_t c = 0; c < surface.Columns();) {
+      // Runs of accepted cells among columns [from, to).
+      auto forRuns = [&surface, b](int32_t from, int32_t to, auto accept, auto fill) {
+        for (int32_t c = from; c < to;) {
           if (!accept(surface.Cell(c, b))) {
             ++c;
             continue;
           }
           int32_t end = c;
-          while (end < surface.Columns() && accept(surface.Cell(end, b))) ++end;
+          while (end < to && accept(surface.Cell(end, b))) ++end;
           fill(c * kCellSize, std::min(end * kCellSize, surface.Width()));
           c = end;
         }
       };
       if (m_clearsBase) {
-        forRuns([](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover < 0; },
-                [&](int32_t x0, int32_t x1) { affinn::FillSolid(view, x0, x1, y0, y1, 0); });
+        forRuns(
+            0, surface.Columns(),
+            [](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover < 0; },
+            [&](int32_t x0, int32_t x1) { affinn::FillSolid(view, x0, x1, y0, y1, 0); });
       }
       for (size_t j = 0; j < m_items.size(); ++j) {
         const TAffinn& item = *m_items[j];
-        if (item.Opacity() <= 0) continue;
+        if (item.Opacity() <= 0 || size_t(b) >= item.Spans().size()) continue;
+        // Only the cells the item's outer span touches: FillRun draws nothing outside it.
+        const TBandSpan& span = item.Spans()[size_t(b)];
+        if (!(span.OuterLeft <= span.OuterRight)) continue;
+        const double left = std::clamp(std::trunc(span.OuterLeft), 0.0, double(surface.Width()));
+        const double right =
+            std::clamp(std::trunc(span.OuterRight) + 1, 0.0, double(surface.Width()));
         const int32_t index = int32_t(j);
-        forRuns([index](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover <= index; },
-                [&](int32_t x0, int32_t x1) { item.FillRun(surface, b, x0, x1); });
+        forRuns(
+            int32_t(left) / kCellSize, (int32_t(right) + kCellSize - 1) / kCellSize,
+            [index](const TSurfaceCell& cell) { return cell.Redraw && cell.Cover <= index; },
+            [&](int32_t x0, int32_t x1) { item.FillRun(surface, b, x0, x1); });
       }
     }
   };
