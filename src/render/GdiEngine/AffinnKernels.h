@@ -5,8 +5,10 @@
 //
 // Surfaces are 32-bit BGRX rows (the fourth byte unused); sources are 32-bit BGRA rows with
 // straight (not premultiplied) alpha. Every filler exists twice: a plain reference that tests and
-// recomputes everything per pixel, and templated fast rows chosen once per run. Both step the same
-// 16.16 values, so their outputs agree bit for bit.
+// recomputes everything per pixel, and fast paths chosen once per run: rows stepped pixel by pixel
+// (portable, or eight pixels per step with AVX2) and, for pure scales, a separable fill that
+// interpolates each source row along x once. All step the same 16.16 values and evaluate the same
+// arithmetic, so their outputs agree bit for bit.
 //
 // Rounding rules, kept identical in both paths:
 // - a float x becomes 16.16 as nearbyint(x * 65536 - 0.5), saturated (see ToFixed16);
@@ -340,12 +342,12 @@ inline void InsideRun(const TPictureJob& job, int32_t count, int64_t u, int64_t 
   end = int32_t(std::clamp<int64_t>(to, 0, count));
 }
 
-// Instruction sets the fast rows are built for. Portable rows run everywhere; the others are
-// chosen at run time when the processor has them.
+// Instruction sets the fast rows are built for. Portable rows run everywhere; AVX2 rows are
+// chosen at run time when the processor has AVX2. (Wider vectors gain little: the fills wait
+// for source rows from memory, and gathers are slow on many processors.)
 enum class TKernelIsa : uint8_t {
   Portable = 0,
   Avx2 = 1,
-  Avx512 = 2,
 };
 
 // The best instruction set of this processor (read once).
