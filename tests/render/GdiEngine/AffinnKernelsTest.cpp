@@ -220,12 +220,19 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
   struct TPlacement {
     const char* Name;
     double DuDx, DvDx, DuDy, DvDy;  // source pixels per target pixel
+    int32_t SourceWidth = 97, SourceHeight = 71;
   };
   const TPlacement placements[] = {
-      {"identity", 1, 0, 0, 1},           {"downscale 2048 to 1920", 1.264, 0, 0, 1.264},
-      {"upscale", 0.37, 0, 0, 0.41},      {"flipped both ways", -0.93, 0, 0, -1.1},
-      {"quarter turn", 0, 1, -1, 0},      {"rotated 2 degrees", 0.9254, 0.0323, -0.0323, 0.9254},
-      {"sheared", 0.8, 0.3, 0.1, 0.9},    {"steep and mirrored", 3.7, -2.9, 0.2, 1.3},
+      {"identity", 1, 0, 0, 1},
+      {"downscale 2048 to 1920", 1.264, 0, 0, 1.264},
+      {"strong downscale (columns too far apart to load together)", 2.6, 0, 0, 1.7},
+      {"upscale", 0.37, 0, 0, 0.41},
+      {"upscale of a source narrower than a vector load", 0.31, 0, 0, 0.6, 13, 10},
+      {"flipped both ways", -0.93, 0, 0, -1.1},
+      {"quarter turn", 0, 1, -1, 0},
+      {"rotated 2 degrees", 0.9254, 0.0323, -0.0323, 0.9254},
+      {"sheared", 0.8, 0.3, 0.1, 0.9},
+      {"steep and mirrored", 3.7, -2.9, 0.2, 1.3},
       {"collapsed axis", 7e4, 0.5, 0, 1},
   };
   const uint32_t seed = 91216;
@@ -236,7 +243,8 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
     for (const TRowLayout layout :
          {TRowLayout::TopDown, TRowLayout::BottomUp, TRowLayout::Uneven}) {
       for (const TSourceKind kind : {TSourceKind::Plain, TSourceKind::Alpha, TSourceKind::Tint}) {
-        const TRef<TAffinnSource> source = RandomSource(random, 97, 71, kind != TSourceKind::Plain);
+        const int32_t sw = p.SourceWidth, sh = p.SourceHeight;
+        const TRef<TAffinnSource> source = RandomSource(random, sw, sh, kind != TSourceKind::Plain);
         const TLaidOutSource laid = LayOut(*source, layout);
         for (const TSampling sampling :
              {TSampling::Nearest, TSampling::CentreBilinear, TSampling::CornerBilinear}) {
@@ -250,7 +258,7 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
             TPictureJob job;
             job.Source = laid.View;
             job.SourceRect =
-                TRect{int32_t(random() % 3), int32_t(random() % 3), 97 - int32_t(random() % 3), 71};
+                TRect{int32_t(random() % 3), int32_t(random() % 3), sw - int32_t(random() % 3), sh};
             job.Sampling = sampling;
             job.Kind = kind;
             job.Opacity = opacity;
@@ -261,10 +269,10 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
             job.DvDy = ToFixed16(p.DvDy);
             constexpr int32_t kW = 61, kH = 9;
             // The target's centre maps near the source's centre, give or take some pixels.
-            const double jitterU = double(int32_t(random() % 41) - 20);
-            const double jitterV = double(int32_t(random() % 41) - 20);
-            const int64_t u0 = ToFixed16(48.5 + jitterU - p.DuDx * kW / 2 - p.DuDy * kH / 2);
-            const int64_t v0 = ToFixed16(35.5 + jitterV - p.DvDx * kW / 2 - p.DvDy * kH / 2);
+            const double jitterU = double(int32_t(random() % uint32_t(sw / 2)) - sw / 4);
+            const double jitterV = double(int32_t(random() % uint32_t(sh / 2)) - sh / 4);
+            const int64_t u0 = ToFixed16(sw / 2.0 + jitterU - p.DuDx * kW / 2 - p.DuDy * kH / 2);
+            const int64_t v0 = ToFixed16(sh / 2.0 + jitterV - p.DvDx * kW / 2 - p.DvDy * kH / 2);
             const int32_t x0 = int32_t(random() % 4), x1 = kW - int32_t(random() % 9);
             std::vector<uint32_t> expected(size_t(kW * kH));
             for (uint32_t& pixel : expected) pixel = random() & 0xFFFFFF;
