@@ -18,11 +18,13 @@ namespace orv {
 
 namespace {
 
-// Level 1 with the Up filter on every row: shows and photographs compress to about the size of
-// the default settings' files at a fraction of the time (measured on the demo's frames).
+// Run-length matching with the Sub filter on every row. On 1920x1080 frames of the demo this
+// writes 4 to 8 times faster than libpng's defaults (level 6, a filter chosen per row); files
+// are about 1.3 times larger for photographs and gradients, and tiled or flat frames stay as
+// small. Level 1 with the Up filter is as fast but writes a tiled frame 4 times larger.
 constexpr int kCompressionLevel = 1;
-constexpr int kCompressionStrategy = Z_DEFAULT_STRATEGY;
-constexpr int kRowFilter = PNG_FILTER_UP;
+constexpr int kCompressionStrategy = Z_RLE;
+constexpr int kRowFilter = PNG_FILTER_SUB;
 
 struct TPngError {
   std::jmp_buf Jump;
