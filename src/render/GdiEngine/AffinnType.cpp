@@ -137,10 +137,11 @@ void TAffinnType::Render() {
 
   for (size_t j = 0; j < m_items.size(); ++j) {
     TAffinn& item = *m_items[j];
-    if (item.Vanished() || (item.Changed() && item.Opacity() > 0)) {
-      item.MarkSpans(surface);
-      if (item.IsOpaque()) item.CoverSpans(surface, int32_t(j));
-    }
+    if (item.Vanished() || (item.Changed() && item.Opacity() > 0)) item.MarkSpans(surface);
+    // Every opaque item covers the cells it fills, changed or not: cells redrawn for another
+    // item (a picture moving over a still background) are then neither cleared nor drawn from
+    // what lies below it. The topmost such item wins.
+    if (item.IsOpaque()) item.CoverSpans(surface, int32_t(j));
   }
   if (m_renderCallback) m_renderCallback();
 

@@ -96,5 +96,37 @@ TEST(AffinnType, NarrowedSourceRectangleRedrawsWhatItLeft) {
   EXPECT_EQ(Pixels(layer), Pixels(fresh));
 }
 
+// A still opaque background covers the cells redrawn for a translucent picture moving over it
+// (they are not cleared and nothing below it is drawn there), and the frame equals a fresh
+// layer's.
+TEST(AffinnType, StillOpaqueItemCoversCellsRedrawnForOthers) {
+  const TRef<TAffinnSource> background = NoiseSource(4, 40, 30, true);
+  const TRef<TAffinnSource> picture = NoiseSource(5, 6, 5, false);
+  auto frame = [&](TAffinnType& layer, TRef<TAffinn>& below, TRef<TAffinn>& moving, float x) {
+    if (!below) below = MakeRef<TAffinn>();
+    if (!moving) moving = MakeRef<TAffinn>();
+    below->SetSource(background);
+    below->SetLook(affinn::TSampling::CentreBilinear, TRect{0, 0, 40, 30}, false, 0);
+    layer.AddItem(below, TPointF{0, 0}, TPointF{2, 0}, TPointF{0, 2});
+    moving->SetSource(picture);
+    moving->SetLook(affinn::TSampling::CentreBilinear, TRect{0, 0, 6, 5}, false, 0);
+    moving->SetOpacity(128);
+    layer.AddItem(moving, TPointF{x, 12.5f}, TPointF{3, 0}, TPointF{0, 3});
+    layer.Render();
+  };
+  TAffinnType layer(64, 48);
+  TRef<TAffinn> below, moving;
+  frame(layer, below, moving, 5.5f);
+  layer.EndLayerFrame();
+  frame(layer, below, moving, 30.25f);
+  // Cell (4, 2) (x 32..39, y 16..23) lies inside the moved picture and the background.
+  EXPECT_TRUE(layer.Surface().Cell(4, 2).Redraw);
+  EXPECT_EQ(layer.Surface().Cell(4, 2).Cover, 0);
+  TAffinnType fresh(64, 48);
+  TRef<TAffinn> freshBelow, freshMoving;
+  frame(fresh, freshBelow, freshMoving, 30.25f);
+  EXPECT_EQ(Pixels(layer), Pixels(fresh));
+}
+
 }  // namespace
 }  // namespace orv
