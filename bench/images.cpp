@@ -33,6 +33,7 @@
 #include "graphics/BitmapFactory.h"
 #include "graphics/BitmapStore.h"
 #include "graphics/ImageLoaders.h"
+#include "graphics/PixelMemory.h"
 
 namespace {
 
@@ -144,11 +145,16 @@ void BM_OrvJpegLevel(benchmark::State& state, bool forOutput) {
 }
 
 // The library alone with the same settings. Into memory: every row kept in one picture buffer,
-// as a store must. Rows discarded: each row written over the last, as djpeg does before it
-// writes the row out; the difference is the cost of holding the decoded picture (its pages).
-void BM_LibjpegLevel(benchmark::State& state, bool forOutput, bool keepRows) {
+// as a store must, either a zero-filled heap vector or the mapped pixel memory our device bitmaps
+// use (the library's time into the same kind of fresh memory: what remains of ours over it is our
+// overhead). Rows discarded: each row written over the last, as djpeg does before it writes the
+// row out; the difference is the cost of holding the decoded picture (its pages).
+enum class TRows { Discarded, HeapBuffer, MappedBuffer };
+
+void BM_LibjpegLevel(benchmark::State& state, bool forOutput, TRows rows) {
   const std::vector<uint8_t>& bytes = PictureBytes();
   const int32_t level = forOutput ? LevelForOutput() : 0;
+  const bool keepRows = rows != TRows::Discarded;
   int64_t pixels = 0;
   int64_t faults = 0;
   for (auto _ : state) {
@@ -166,17 +172,24 @@ void BM_LibjpegLevel(benchmark::State& state, bool forOutput, bool keepRows) {
     info.do_block_smoothing = FALSE;
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    std::vector<uint8_t> picture(size_t(info.output_width) * 3 *
-                                 (keepRows ? info.output_height : 1));
+    const size_t pictureBytes = size_t(info.output_width) * 3 * (keepRows ? info.output_height : 1);
+    std::vector<uint8_t> heap;
+    TPixelMemory mapped;
+    if (rows == TRows::MappedBuffer) {
+      mapped = TPixelMemory(pictureBytes);
+    } else {
+      heap.resize(pictureBytes);
+    }
+    uint8_t* const picture = rows == TRows::MappedBuffer ? mapped.Data() : heap.data();
     while (info.output_scanline < info.output_height) {
       JSAMPROW row =
-          picture.data() + (keepRows ? size_t(info.output_scanline) * info.output_width * 3 : 0);
+          picture + (keepRows ? size_t(info.output_scanline) * info.output_width * 3 : 0);
       jpeg_read_scanlines(&info, &row, 1);
     }
     pixels = int64_t(info.output_width) * info.output_height;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(picture.data());
+    benchmark::DoNotOptimize(picture);
     state.SetIterationTime(ProcessCpuSeconds() - start);
     faults = MinorFaults() - startFaults;
   }
@@ -210,12 +223,14 @@ void BM_Djpeg(benchmark::State& state, bool forOutput) {
       ->ReportAggregatesOnly()
 
 ORV_JPEG_BENCH(BM_OrvJpegLevel, for_1920x1080, true);
-ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_into_memory, true, true);
-ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_rows_discarded, true, false);
+ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_into_memory, true, TRows::HeapBuffer);
+ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_into_mapped_memory, true, TRows::MappedBuffer);
+ORV_JPEG_BENCH(BM_LibjpegLevel, for_1920x1080_rows_discarded, true, TRows::Discarded);
 ORV_JPEG_BENCH(BM_Djpeg, for_1920x1080, true);
 ORV_JPEG_BENCH(BM_OrvJpegLevel, whole, false);
-ORV_JPEG_BENCH(BM_LibjpegLevel, whole_into_memory, false, true);
-ORV_JPEG_BENCH(BM_LibjpegLevel, whole_rows_discarded, false, false);
+ORV_JPEG_BENCH(BM_LibjpegLevel, whole_into_memory, false, TRows::HeapBuffer);
+ORV_JPEG_BENCH(BM_LibjpegLevel, whole_into_mapped_memory, false, TRows::MappedBuffer);
+ORV_JPEG_BENCH(BM_LibjpegLevel, whole_rows_discarded, false, TRows::Discarded);
 ORV_JPEG_BENCH(BM_Djpeg, whole, false);
 
 BENCHMARK_MAIN();
