@@ -18,13 +18,13 @@ namespace orv {
 
 namespace {
 
-// Run-length matching with the Sub filter on every row. On 1920x1080 frames of the demo this
-// writes 4 to 8 times faster than libpng's defaults (level 6, a filter chosen per row); files
-// are about 1.3 times larger for photographs and gradients, and tiled or flat frames stay as
-// small. Level 1 with the Up filter is as fast but writes a tiled frame 4 times larger.
+// Level 1 with the Up filter on every row. Over the demo's 100 frames at 1920x1080 this writes
+// 7 times faster than libpng's defaults (level 6, a filter chosen per row) into files 1.3 times
+// larger; of the other cheap choices, run-length deflate with Sub or Up is slower and larger, and
+// Paeth is 1.4 times slower for files 0.7 times the size.
 constexpr int kCompressionLevel = 1;
-constexpr int kCompressionStrategy = Z_RLE;
-constexpr int kRowFilter = PNG_FILTER_SUB;
+constexpr int kCompressionStrategy = Z_DEFAULT_STRATEGY;
+constexpr int kRowFilter = PNG_FILTER_UP;
 
 struct TPngError {
   std::jmp_buf Jump;

@@ -18,8 +18,8 @@ class TBitmap;
 // A PNG file could not be written (the file would not open, or the encoder failed).
 ORV_EXCEPTION(EPngWriteError, TCommonException);
 
-// All writers favour speed over size: run-length deflate with one fixed row filter. The files
-// stay lossless 8-bit PNGs that any reader takes.
+// All writers favour speed over size: zlib level 1 with one fixed row filter. The files stay
+// lossless 8-bit PNGs that any reader takes.
 
 // Writes the bitmap to path as an 8-bit PNG: RGBA when its format carries alpha, else RGB.
 // Any thread; the bitmap is only read.
