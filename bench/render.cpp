@@ -10,6 +10,8 @@
 //   FivePictures  a background photograph and five rotated pictures with smooth edges at 80 %
 //               opacity, moved every frame
 //   StaticSlide the pan-and-zoom slide presented again unchanged (to a memory presenter)
+//   FrameCopy   memcpy of one 32-bit frame, the machine's memory speed in the same run: the
+//               cross-fade reads two 11 MB photographs per frame and is mostly bound by it
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -293,6 +295,16 @@ void BM_StaticSlide_Pixman(benchmark::State& state) {
   Report(state);
 }
 
+void BM_FrameCopy_Memcpy(benchmark::State& state) {
+  std::vector<uint32_t> from(size_t(kWidth) * kHeight, 0x00123456u), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+  }
+  Report(state);
+  state.SetBytesProcessed(state.iterations() * int64_t(from.size()) * 4);
+}
+
 BENCHMARK(BM_PanZoom_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PanZoom_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CrossFade_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -301,6 +313,7 @@ BENCHMARK(BM_FivePictures_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FivePictures_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StaticSlide_Orv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StaticSlide_Pixman)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameCopy_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
