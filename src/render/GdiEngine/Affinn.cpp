@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapStore.h"
@@ -42,16 +43,6 @@ bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
   return false;
 }
 
-// The distance in pixels between consecutive rows when every row lies that far after the one
-// before it (owned pixels, bottom-up or padded bitmaps alike), else 0.
-int64_t EvenPitch(const std::vector<const uint32_t*>& rows, int32_t width) {
-  if (rows.size() < 2) return width;
-  const int64_t pitch = rows[1] - rows[0];
-  for (size_t y = 2; y < rows.size(); ++y)
-    if (rows[y] - rows[y - 1] != pitch) return 0;
-  return pitch;
-}
-
 }  // namespace
 
 TAffinnSource::TAffinnSource(int32_t width, int32_t height, bool hasAlpha)
@@ -59,7 +50,7 @@ TAffinnSource::TAffinnSource(int32_t width, int32_t height, bool hasAlpha)
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
   m_rows.resize(size_t(m_height));
   for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
-  m_pitch = m_width;
+  AddressRows();
 }
 
 TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
@@ -71,17 +62,17 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
     m_hasAlpha = true;
     m_pixels.assign(1, 0);
     m_rows.assign(1, m_pixels.data());
-    m_pitch = 1;
+    AddressRows();
     return;
   }
   if (m_hasAlpha && BorrowRows(bitmap, m_rows)) {
-    m_pitch = EvenPitch(m_rows, m_width);
+    AddressRows();
     return;
   }
   m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
   m_rows.resize(size_t(m_height));
   for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
-  m_pitch = m_width;
+  AddressRows();
   // Anything else is converted once into 32 bits through a temporary A8R8G8B8 bitmap.
   TDirectBitmap converted(m_width, &FormatA8R8G8B8(), m_height);
   converted.CopyRect(TRect{0, 0, m_width, m_height}, bitmap, TPoint{0, 0});
@@ -90,6 +81,28 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
     const uint32_t* src = converted.Row<uint32_t>(y);
     uint32_t* dst = MutableRow(y);
     for (int32_t x = 0; x < m_width; ++x) dst[x] = src[x] | alphaFill;
+  }
+}
+
+void TAffinnSource::AddressRows() {
+  // Rows may be separate allocations (one per row), so distances are taken between addresses.
+  auto distance = [this](size_t y) {
+    const int64_t bytes = int64_t(reinterpret_cast<uintptr_t>(m_rows[y])) -
+                          int64_t(reinterpret_cast<uintptr_t>(m_rows[0]));
+    return bytes % 4 == 0 ? std::optional<int64_t>(bytes / 4) : std::nullopt;
+  };
+  m_pitch = m_rows.size() < 2 ? m_width : distance(1).value_or(0);
+  m_rowOffsets.assign(m_rows.size(), 0);
+  const int64_t limit = (int64_t(1) << 31) - int64_t(m_width);
+  for (size_t y = 1; y < m_rows.size(); ++y) {
+    const std::optional<int64_t> offset = distance(y);
+    if (!offset || *offset != int64_t(y) * m_pitch) m_pitch = 0;
+    if (!offset || *offset >= limit || *offset <= -limit) {
+      m_pitch = 0;
+      m_rowOffsets.clear();
+      break;
+    }
+    m_rowOffsets[y] = int32_t(*offset);
   }
 }
 

@@ -37,7 +37,8 @@ class TAffinnSource : public TCommonRefObject {
   // engine thread, on first use.
   bool OpaquePixels() const;
   affinn::TSourceView View() const {
-    return affinn::TSourceView{m_rows.data(), m_width, m_height, m_pitch};
+    return affinn::TSourceView{m_rows.data(), m_width, m_height, m_pitch,
+                               m_rowOffsets.empty() ? nullptr : m_rowOffsets.data()};
   }
   uint32_t* MutableRow(int32_t y) { return m_pixels.data() + size_t(y) * size_t(m_width); }
 
@@ -51,8 +52,11 @@ class TAffinnSource : public TCommonRefObject {
   bool m_hasAlpha = false;
   std::vector<uint32_t> m_pixels;
   std::vector<const uint32_t*> m_rows;
-  // Pixels from one row to the next when the rows are evenly spaced, else 0 (see TSourceView).
+  // How the vector rows address the pixels (see TSourceView): the even pitch or 0, and each
+  // row's offset from the first (empty when one does not fit 32 bits).
+  void AddressRows();
   int64_t m_pitch = 0;
+  std::vector<int32_t> m_rowOffsets;
   // -1 until OpaquePixels has scanned the pixels, then 0 or 1.
   mutable int8_t m_opaquePixels = -1;
   TRef<TBitmapStore> m_store;

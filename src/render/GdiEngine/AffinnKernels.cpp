@@ -160,18 +160,23 @@ ORV_AVX2_INLINE __m256i ClampAvx2(__m256i i, __m256i low, __m256i high) {
   return _mm256_min_epi32(_mm256_max_epi32(i, low), high);
 }
 
-// Whether the AVX2 gather rows can address this source: evenly spaced rows, and every pixel
-// offset and 16.16 position of an inside row fits 32 bits.
-bool Gatherable(const TSourceView& src) {
-  if (src.Pitch == 0 || src.Width >= 32768 || src.Height >= 32768) return false;
+// How the AVX2 gather rows address this source's pixels by 32-bit offsets from its first row:
+// by the even pitch, by the table of row offsets, or not at all (16.16 positions of a source of
+// 32768 pixels or more do not fit 32 bits).
+enum class TRowAddress { Pitch, Table, None };
+
+TRowAddress RowAddress(const TSourceView& src) {
+  if (src.Width >= 32768 || src.Height >= 32768) return TRowAddress::None;
   const int64_t pitch = src.Pitch < 0 ? -src.Pitch : src.Pitch;
-  return pitch * (src.Height - 1) + src.Width < (int64_t(1) << 31);
+  if (pitch != 0 && pitch * (src.Height - 1) + src.Width < (int64_t(1) << 31))
+    return TRowAddress::Pitch;
+  return src.RowOffsets != nullptr ? TRowAddress::Table : TRowAddress::None;
 }
 
 // One untested row; the caller has proved that every pixel's integer (u, v) lies inside the
 // source rectangle, so the positions and the steps between them fit 32 bits (steps of eight
 // pixels may wrap, which the modular additions keep exact).
-template <TSampling S, TSourceKind K>
+template <TSampling S, TSourceKind K, TRowAddress A>
 ORV_AVX2 void FillRowGatherAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t v,
                                 const TPictureJob& job) {
   const TSourceView& src = job.Source;
@@ -199,9 +204,16 @@ ORV_AVX2 void FillRowGatherAvx2(uint32_t* dst, int32_t count, int64_t u, int64_t
     const __m256i wholeV = _mm256_srai_epi32(posV, 16);
     const __m256i x0 = ClampAvx2(wholeU, zero, lastX);
     const __m256i x1 = ClampAvx2(_mm256_add_epi32(wholeU, one), zero, lastX);
-    const __m256i row0 = _mm256_mullo_epi32(ClampAvx2(wholeV, zero, lastY), pitch);
-    const __m256i row1 =
-        _mm256_mullo_epi32(ClampAvx2(_mm256_add_epi32(wholeV, one), zero, lastY), pitch);
+    const __m256i y0 = ClampAvx2(wholeV, zero, lastY);
+    const __m256i y1 = ClampAvx2(_mm256_add_epi32(wholeV, one), zero, lastY);
+    __m256i row0, row1;
+    if constexpr (A == TRowAddress::Pitch) {
+      row0 = _mm256_mullo_epi32(y0, pitch);
+      row1 = _mm256_mullo_epi32(y1, pitch);
+    } else {
+      row0 = _mm256_i32gather_epi32(src.RowOffsets, y0, 4);
+      row1 = _mm256_i32gather_epi32(src.RowOffsets, y1, 4);
+    }
     const TWide p00 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x0), 4));
     const TWide p01 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x1), 4));
     const TWide p10 = Widen(_mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x0), 4));
@@ -411,8 +423,16 @@ bool HasAvx2() {
 template <TSampling S, TSourceKind K>
 TRowFiller Pick(const TPictureJob& job, TKernelIsa isa) {
   if constexpr (S != TSampling::Nearest) {
-    if (isa >= TKernelIsa::Avx2)
-      return Gatherable(job.Source) ? &FillRowGatherAvx2<S, K> : &FillRowBilinearAvx2<S, K>;
+    if (isa >= TKernelIsa::Avx2) {
+      switch (RowAddress(job.Source)) {
+        case TRowAddress::Pitch:
+          return &FillRowGatherAvx2<S, K, TRowAddress::Pitch>;
+        case TRowAddress::Table:
+          return &FillRowGatherAvx2<S, K, TRowAddress::Table>;
+        case TRowAddress::None:
+          return &FillRowBilinearAvx2<S, K>;
+      }
+    }
   }
   return &FillRow<S, K>;
 }

@@ -66,9 +66,12 @@ struct TSourceView {
   const uint32_t* const* Rows = nullptr;
   int32_t Width = 0;
   int32_t Height = 0;
-  // Pixels from one row to the next when Rows[y] == Rows[0] + y * Pitch for every row (then the
-  // vector rows address pixels by one offset from Rows[0]), else 0.
+  // Pixels from one row to the next when Rows[y] == Rows[0] + y * Pitch for every row, else 0.
   int64_t Pitch = 0;
+  // Pixels from Rows[0] to each row (rows may be separate allocations), or null when one does not
+  // fit 32 bits. The vector rows address pixels by one 32-bit offset from Rows[0], from the pitch
+  // or from this table.
+  const int32_t* RowOffsets = nullptr;
 };
 
 // A destination: 32-bit BGRX rows pitch pixels apart.

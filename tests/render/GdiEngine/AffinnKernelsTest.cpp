@@ -175,12 +175,15 @@ TEST(AffinnKernels, CollapsedAxisDrawsSafely) {
 }
 
 // How a test source lays out its rows: evenly spaced top-down, evenly spaced bottom-up (a
-// negative pitch), or unevenly spaced (no pitch: the vector rows must not assume one).
-enum class TRowLayout { TopDown, BottomUp, Uneven };
+// negative pitch), unevenly spaced with a table of row offsets (as separately allocated rows
+// are), or unevenly with no table (rows too far apart for 32-bit offsets): the vector rows must
+// not assume a pitch.
+enum class TRowLayout { TopDown, BottomUp, Uneven, Scattered };
 
 struct TLaidOutSource {
   std::vector<uint32_t> Pixels;
   std::vector<const uint32_t*> Rows;
+  std::vector<int32_t> Offsets;
   TSourceView View;
 };
 
@@ -192,7 +195,8 @@ TLaidOutSource LayOut(const TAffinnSource& source, TRowLayout layout) {
   size_t size = 0;
   for (int32_t y = 0; y < h; ++y) {
     starts.push_back(size);
-    size += size_t(w) + (layout == TRowLayout::Uneven ? size_t(y % 3) : 0);
+    const bool uneven = layout == TRowLayout::Uneven || layout == TRowLayout::Scattered;
+    size += size_t(w) + (uneven ? size_t(y % 3) : 0);
   }
   out.Pixels.assign(size, 0xDEADBEEFu);
   for (int32_t y = 0; y < h; ++y) {
@@ -206,16 +210,18 @@ TLaidOutSource LayOut(const TAffinnSource& source, TRowLayout layout) {
   }
   const int64_t pitch =
       layout == TRowLayout::TopDown ? w : (layout == TRowLayout::BottomUp ? -w : 0);
-  out.View = TSourceView{out.Rows.data(), w, h, pitch};
+  for (const uint32_t* row : out.Rows) out.Offsets.push_back(int32_t(row - out.Rows[0]));
+  out.View = TSourceView{out.Rows.data(), w, h, pitch,
+                         layout == TRowLayout::Scattered ? nullptr : out.Offsets.data()};
   return out;
 }
 
 // Every instruction-set level of the fast rows equals the reference bit for bit: pure scales
 // (the full-screen photograph case), flips, quarter turns, small rotations and shears, for every
 // sampling, kind and kind of opacity, on sources whose rows are spaced evenly, bottom-up or
-// unevenly. Rows start at random offsets, so many cross the source's edge (only the pixels
-// inside are drawn), and runs end at any column (vector tails). Huge steps (a collapsed axis) do
-// not overflow the search for the pixels inside.
+// unevenly (with or without a table of row offsets). Rows start at random offsets, so many cross
+// the source's edge (only the pixels inside are drawn), and runs end at any column (vector tails).
+// Huge steps (a collapsed axis) do not overflow the search for the pixels inside.
 TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
   struct TPlacement {
     const char* Name;
@@ -241,7 +247,7 @@ TEST(AffinnKernels, FastRowsOfEveryLevelEqualReference) {
   int caseIndex = 0;
   for (const TPlacement& p : placements) {
     for (const TRowLayout layout :
-         {TRowLayout::TopDown, TRowLayout::BottomUp, TRowLayout::Uneven}) {
+         {TRowLayout::TopDown, TRowLayout::BottomUp, TRowLayout::Uneven, TRowLayout::Scattered}) {
       for (const TSourceKind kind : {TSourceKind::Plain, TSourceKind::Alpha, TSourceKind::Tint}) {
         const int32_t sw = p.SourceWidth, sh = p.SourceHeight;
         const TRef<TAffinnSource> source = RandomSource(random, sw, sh, kind != TSourceKind::Plain);
