@@ -11,8 +11,9 @@ namespace orv::affinn {
 
 namespace {
 
-// Bilinear interior rows with AVX2: two pixels per step, each channel in a 32-bit lane. The
-// arithmetic is the scalar one rewritten exactly: (a * (65536 - w) + b * w) >> 16 equals
+// Bilinear rows with AVX2 for sources the gather rows cannot address: two pixels per step, each
+// channel in a 32-bit lane. The arithmetic is the scalar one rewritten exactly: (a * (65536 - w) +
+// b * w) >> 16 equals
 // ((a << 16) + (b - a) * w) >> 16, whose parts never leave 32 bits.
 #define ORV_AVX2 __attribute__((target("avx2")))
 #define ORV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -66,7 +67,7 @@ ORV_AVX2 void FillRowBilinearAvx2(uint32_t* dst, int32_t count, int64_t u, int64
 }
 
 // ---------------------------------------------------------------------------------------------
-// Bilinear interior rows with AVX2 gathers: eight pixels per step, the taps, weights, both
+// Bilinear rows with AVX2 gathers: eight pixels per step, the taps, weights, both
 // interpolations and the blend all in vectors. Channels live in 16-bit lanes (the unpack order:
 // Lo holds pixels 0, 1, 4, 5 and Hi pixels 2, 3, 6, 7, which packing restores).
 //
@@ -173,7 +174,7 @@ TRowAddress RowAddress(const TSourceView& src) {
   return src.RowOffsets != nullptr ? TRowAddress::Table : TRowAddress::None;
 }
 
-// One untested row; the caller has proved that every pixel's integer (u, v) lies inside the
+// One row; the caller has proved that every pixel's integer (u, v) lies inside the
 // source rectangle, so the positions and the steps between them fit 32 bits (steps of eight
 // pixels may wrap, which the modular additions keep exact).
 template <TSampling S, TSourceKind K, TRowAddress A>
