@@ -114,6 +114,11 @@ class TAffinnDrawer : public TDeviceDrawer {
   void Clear(TDrawColor color) override;
   void FillRect(TDrawColor color, const TRect& rect) override;
   void ClearAll(TDrawColor color) override { Clear(color); }
+  // An item that is a frame root (AsFrameRoot) is drawn as one whole frame: the transition
+  // between its first two children when it has transition parameters and two children, else
+  // every child but the last; the last child is the overlay; then the frame is presented.
+  // Other items draw into the current layer; an outermost one outside a frame brackets a frame
+  // of its own.
   void DrawItem(TDrawItem& item) override;
   void DrawTransition(TDrawItem* outgoing, TDrawItem* incoming, bool noEffect,
                       TFilterParams* params) override;
@@ -126,12 +131,6 @@ class TAffinnDrawer : public TDeviceDrawer {
   void DrawMasked(TDrawItem&, const std::vector<TMaskEntry>&, TImage*, TDrawColor, int32_t,
                   int32_t) override {}
   bool CopyToBitmap(TBitmap& bitmap) override;
-
-  // An item that is a frame root (AsFrameRoot) is drawn as one whole frame: the transition
-  // between its first two children when it has transition parameters and two children, else
-  // every child but the last; the last child is the overlay; then the frame is presented.
-  // Other items draw into the current layer; an outermost one outside a frame brackets a frame
-  // of its own.
 
   // Takes an item whose picture or box went away; freed at the end of the next Present.
   void Retire(TRef<TAffinn> item);
