@@ -12,9 +12,9 @@ namespace orv::affinn {
 namespace {
 
 // Bilinear rows with AVX2 for sources the gather rows cannot address: two pixels per step, each
-// channel in a 32-bit lane. The arithmetic is the scalar one rewritten exactly: (a * (65536 - w) +
-// b * w) >> 16 equals
-// ((a << 16) + (b - a) * w) >> 16, whose parts never leave 32 bits.
+// channel in a 32-bit lane. The arithmetic is the scalar one rewritten exactly:
+// (a * (65536 - w) + b * w) >> 16 equals ((a << 16) + (b - a) * w) >> 16, whose parts never
+// leave 32 bits.
 #define ORV_AVX2 __attribute__((target("avx2")))
 #define ORV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
