@@ -10,8 +10,16 @@
 namespace orv {
 namespace {
 
+// The same test as the pixel memory's: GCC defines __SANITIZE_ADDRESS__, clang only answers
+// __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 #else
 constexpr bool kSanitized = false;
 #endif
