@@ -47,10 +47,7 @@ bool BorrowRows(const TBitmap& bitmap, std::vector<const uint32_t*>& rows) {
 
 TAffinnSource::TAffinnSource(int32_t width, int32_t height, bool hasAlpha)
     : m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_hasAlpha(hasAlpha) {
-  m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
-  m_rows.resize(size_t(m_height));
-  for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
-  AddressRows();
+  OwnRows();
 }
 
 TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
@@ -60,19 +57,14 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
     // An empty bitmap stands in as one transparent pixel.
     m_width = m_height = 1;
     m_hasAlpha = true;
-    m_pixels.assign(1, 0);
-    m_rows.assign(1, m_pixels.data());
-    AddressRows();
+    OwnRows();
     return;
   }
   if (m_hasAlpha && BorrowRows(bitmap, m_rows)) {
     AddressRows();
     return;
   }
-  m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
-  m_rows.resize(size_t(m_height));
-  for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
-  AddressRows();
+  OwnRows();
   // Anything else is converted once into 32 bits through a temporary A8R8G8B8 bitmap.
   TDirectBitmap converted(m_width, &FormatA8R8G8B8(), m_height);
   converted.CopyRect(TRect{0, 0, m_width, m_height}, bitmap, TPoint{0, 0});
@@ -82,6 +74,13 @@ TAffinnSource::TAffinnSource(const TBitmap& bitmap, TRef<TBitmapStore> store)
     uint32_t* dst = MutableRow(y);
     for (int32_t x = 0; x < m_width; ++x) dst[x] = src[x] | alphaFill;
   }
+}
+
+void TAffinnSource::OwnRows() {
+  m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+  m_rows.resize(size_t(m_height));
+  for (int32_t y = 0; y < m_height; ++y) m_rows[size_t(y)] = MutableRow(y);
+  AddressRows();
 }
 
 void TAffinnSource::AddressRows() {

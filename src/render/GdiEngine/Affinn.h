@@ -52,6 +52,8 @@ class TAffinnSource : public TCommonRefObject {
   bool m_hasAlpha = false;
   std::vector<uint32_t> m_pixels;
   std::vector<const uint32_t*> m_rows;
+  // Zeroed pixels of its own, m_width x m_height, with their rows addressed.
+  void OwnRows();
   // How the vector rows address the pixels (see TSourceView): the even pitch or 0, and each
   // row's offset from the first (empty when one does not fit 32 bits).
   void AddressRows();
